@@ -1,0 +1,50 @@
+// Length of the leading run of ASCII bytes: a vector loop where the target
+// has one (SSE2 on x86-64, NEON on ARM) and the plain loop beside it, which
+// also finishes the tail and serves as the tests' reference.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
+namespace strictcodec::charset {
+
+inline size_t ascii_prefix_plain(const uint8_t* in, size_t size, size_t pos = 0) {
+  while (pos < size && in[pos] < 0x80) ++pos;
+  return pos;
+}
+
+inline size_t ascii_prefix(const uint8_t* in, size_t size) {
+  size_t pos = 0;
+#if defined(__SSE2__)
+  while (size - pos >= 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
+    int mask = _mm_movemask_epi8(chunk);
+    if (mask != 0) return pos + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    pos += 16;
+  }
+#elif defined(__ARM_NEON)
+  while (size - pos >= 16) {
+    uint8x16_t chunk = vld1q_u8(in + pos);
+    uint8x8_t folded = vorr_u8(vget_low_u8(chunk), vget_high_u8(chunk));
+    if (vget_lane_u64(vreinterpret_u64_u8(folded), 0) & 0x8080808080808080ull) break;
+    pos += 16;
+  }
+#else
+  while (size - pos >= 8) {
+    uint64_t word;
+    std::memcpy(&word, in + pos, 8);
+    if (word & 0x8080808080808080ull) break;
+    pos += 8;
+  }
+#endif
+  return ascii_prefix_plain(in, size, pos);
+}
+
+}  // namespace strictcodec::charset

@@ -1,0 +1,118 @@
+// Growable byte storage owned by exactly one holder, allocated with malloc so
+// that a Buffer finalizer can hand it back with free().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <utility>
+
+namespace strictcodec::charset {
+
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+  ByteBuffer(ByteBuffer&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept {
+    if (this != &other) {
+      std::free(data_);
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+      capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+  }
+  ~ByteBuffer() { std::free(data_); }
+
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+  std::span<const uint8_t> bytes() const { return {data_, size_}; }
+
+  // Makes room for at least `extra` more bytes after size(). Returns false,
+  // leaving the buffer as it was, when the size overflows or memory runs out.
+  [[nodiscard]] bool reserve_extra(size_t extra) {
+    if (capacity_ - size_ >= extra) return true;
+    if (extra > SIZE_MAX - size_) return false;
+    size_t wanted = size_ + extra;
+    size_t grown = capacity_ <= SIZE_MAX / 2 ? capacity_ * 2 : SIZE_MAX;
+    return reallocate(grown > wanted ? grown : wanted);
+  }
+
+  // Exact-size allocation for a buffer about to be filled through data().
+  [[nodiscard]] bool reserve_exact(size_t capacity) {
+    if (capacity <= capacity_) return true;
+    return reallocate(capacity);
+  }
+
+  // Room after size(); callers write there and then commit().
+  uint8_t* tail() { return data_ + size_; }
+  size_t room() const { return capacity_ - size_; }
+  void commit(size_t written) { size_ += written; }
+  void set_size(size_t size) { size_ = size; }
+
+  // Caller must have reserved the room.
+  void push(uint8_t byte) { data_[size_++] = byte; }
+  void append(const uint8_t* bytes, size_t count) {
+    if (count != 0) std::memcpy(data_ + size_, bytes, count);
+    size_ += count;
+  }
+
+  // Gives back memory when most of the capacity went unused; a failed
+  // shrink keeps the larger block, which is still valid.
+  void shrink_if_sparse() {
+    if (data_ == nullptr || capacity_ - size_ <= 4096 || size_ >= capacity_ / 2) return;
+    if (size_ == 0) {
+      std::free(data_);
+      data_ = nullptr;
+      capacity_ = 0;
+      return;
+    }
+    if (void* smaller = std::realloc(data_, size_)) {
+      data_ = static_cast<uint8_t*>(smaller);
+      capacity_ = size_;
+    }
+  }
+
+  // Hands the storage to a new owner, which frees it with std::free.
+  uint8_t* release() {
+    size_ = 0;
+    capacity_ = 0;
+    return std::exchange(data_, nullptr);
+  }
+
+  // A copy of `bytes` at exactly their length (no storage for zero bytes).
+  [[nodiscard]] static bool copy_of(std::span<const uint8_t> bytes, ByteBuffer& out) {
+    ByteBuffer copy;
+    if (!bytes.empty()) {
+      if (!copy.reserve_exact(bytes.size())) return false;
+      copy.append(bytes.data(), bytes.size());
+    }
+    out = std::move(copy);
+    return true;
+  }
+
+ private:
+  [[nodiscard]] bool reallocate(size_t capacity) {
+    void* grown = std::realloc(data_, capacity == 0 ? 1 : capacity);
+    if (grown == nullptr) return false;
+    data_ = static_cast<uint8_t*>(grown);
+    capacity_ = capacity;
+    return true;
+  }
+
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+}  // namespace strictcodec::charset

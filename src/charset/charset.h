@@ -1,0 +1,88 @@
+// The character-encoding converter: the encodings of the WHATWG Encoding
+// Standard, label resolution, BOM sniffing, decoding to UTF-8 and encoding
+// from UTF-8. Plain C++ with no Node-API in it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "charset/byte_buffer.h"
+
+namespace strictcodec::charset {
+
+enum class Family : uint8_t {
+  Utf8,
+  Utf16Le,
+  Utf16Be,
+  SingleByte,
+  XUserDefined,
+  Replacement,
+  Gb18030,  // GBK shares the family and differs by Encoding::gbk
+  Big5,
+  EucJp,
+  Iso2022Jp,
+  ShiftJis,
+  EucKr,
+};
+
+struct SingleByteTable;
+
+// One of the 40 encodings. Records are static and compared by address.
+struct Encoding {
+  std::string_view name;
+  Family family;
+  bool gbk;                          // the GBK flavour of the gb18030 encoder
+  const SingleByteTable* single_byte;  // SingleByte family only
+};
+
+using EncodingHandle = const Encoding*;
+
+// https://encoding.spec.whatwg.org/#concept-encoding-get
+// Returns nullptr when the label names no encoding.
+EncodingHandle resolve_label(std::string_view label);
+
+// The encoding a label table entry names, by its canonical name; for tests.
+EncodingHandle encoding_for_name(std::string_view name);
+std::span<const Encoding> all_encodings();
+
+EncodingHandle utf8_encoding();
+EncodingHandle utf16le_encoding();
+EncodingHandle utf16be_encoding();
+
+// https://encoding.spec.whatwg.org/#output-encodings
+EncodingHandle output_encoding(EncodingHandle encoding);
+
+struct Bom {
+  EncodingHandle encoding;
+  size_t length;
+};
+
+// https://encoding.spec.whatwg.org/#bom-sniff
+std::optional<Bom> sniff_bom(std::span<const uint8_t> bytes);
+
+// What a conversion produced: `bytes` is either a view of the input (owned
+// stays empty) or the contents of `owned`.
+struct Converted {
+  std::span<const uint8_t> bytes;
+  ByteBuffer owned;
+  bool is_view = false;
+  // Decoding: the decoder met malformed input. Encoding: a code point had
+  // no representation in the output encoding.
+  bool flagged = false;
+  // Memory for the output could not be obtained; bytes is then empty.
+  bool out_of_memory = false;
+};
+
+// Decodes all of `input` (no BOM handling; the end of `input` is the end of
+// the stream) in replacement mode. The text is always well-formed UTF-8.
+Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input);
+
+// Encodes UTF-8 `text` with the encoding's output encoding. Code points
+// without a representation are written as HTML decimal character references
+// and set `flagged`. Malformed UTF-8 is read as U+FFFD.
+Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> text);
+
+}  // namespace strictcodec::charset

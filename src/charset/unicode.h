@@ -1,0 +1,102 @@
+// Small UTF-8 helpers shared by every codec.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "charset/byte_buffer.h"
+
+namespace strictcodec::charset {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+// Writes `cp` (a scalar value) as UTF-8 at `out`; returns the bytes written.
+inline size_t write_utf8(char32_t cp, uint8_t* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<uint8_t>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+    out[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+    out[1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<uint8_t>(0xF0 | (cp >> 18));
+  out[1] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+inline size_t write_replacement(uint8_t* out) {
+  out[0] = 0xEF;
+  out[1] = 0xBF;
+  out[2] = 0xBD;
+  return 3;
+}
+
+// Reads one code point from UTF-8 at `in[*pos]` (pos < size) and advances
+// `pos`. Malformed input gives U+FFFD for each maximal subpart, as the
+// UTF-8 decoder would, so encoders never see a surrogate or an overlong.
+inline char32_t read_utf8(const uint8_t* in, size_t size, size_t& pos) {
+  uint8_t b0 = in[pos];
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  size_t need;
+  char32_t cp;
+  uint8_t lower = 0x80, upper = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (b0 == 0xE0) lower = 0xA0;
+    if (b0 == 0xED) upper = 0x9F;
+    need = 2;
+    cp = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (b0 == 0xF0) lower = 0x90;
+    if (b0 == 0xF4) upper = 0x8F;
+    need = 3;
+    cp = b0 & 0x07;
+  } else {
+    ++pos;
+    return kReplacement;
+  }
+  ++pos;
+  for (size_t i = 0; i < need; ++i) {
+    if (pos >= size) return kReplacement;
+    uint8_t b = in[pos];
+    if (b < lower || b > upper) return kReplacement;
+    lower = 0x80;
+    upper = 0xBF;
+    cp = (cp << 6) | (b & 0x3F);
+    ++pos;
+  }
+  return cp;
+}
+
+// Appends "&#N;" for `cp`, the standard's html error mode. The caller has
+// reserved kMaxCharRef bytes.
+inline constexpr size_t kMaxCharRef = 10;  // "&#1114111;"
+inline void append_char_ref(char32_t cp, ByteBuffer& out) {
+  uint8_t digits[8];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<uint8_t>('0' + cp % 10);
+    cp /= 10;
+  } while (cp != 0);
+  out.push('&');
+  out.push('#');
+  while (n != 0) out.push(digits[--n]);
+  out.push(';');
+}
+
+}  // namespace strictcodec::charset

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace strictcodec::charset {
+
+// Length of the longest prefix of `in` made of complete, well-formed UTF-8
+// sequences.
+size_t utf8_valid_prefix(const uint8_t* in, size_t size);
+
+}  // namespace strictcodec::charset

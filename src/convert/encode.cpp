@@ -1,0 +1,40 @@
+// encode(text, label): the text's bytes in the label's output encoding.
+#include "convert/common.h"
+#include "convert/functions.h"
+
+namespace strictcodec::convert {
+
+namespace {
+
+// The arguments are released (label text, then text) when this returns.
+Result<ByteBuffer> encode_text(napi_env env, napi_callback_info info) {
+  auto call = frame::fetch_call_args<2>(env, info);
+  if (!call) return call.take_error();
+  auto text = frame::take_text(env, call->args[0]);
+  if (!text) return text.take_error();
+  auto label = frame::take_text(env, call->args[1]);
+  if (!label) return label.take_error();
+
+  EncodingHandle encoding = charset::resolve_label(label->view());
+  if (encoding == nullptr) return unsupported_label(label->view());
+
+  Converted encoded = charset::encode_from_utf8(encoding, text->bytes());
+  if (encoded.out_of_memory) return out_of_memory();
+  if (encoded.flagged) {
+    return invalid_arg("Encoding UTF-8 to " + std::string(label->view()) + " had unmappable characters");
+  }
+  return own_bytes(std::move(encoded));
+}
+
+}  // namespace
+
+// https://encoding.spec.whatwg.org/#encode
+napi_value encode(napi_env env, napi_callback_info info) {
+  Result<ByteBuffer> bytes = encode_text(env, info);
+  if (!bytes) return fail(env, bytes.take_error());
+  Result<napi_value> buffer = frame::make_buffer_result(env, bytes.take());
+  if (!buffer) return fail(env, buffer.take_error());
+  return *buffer;
+}
+
+}  // namespace strictcodec::convert

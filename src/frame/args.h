@@ -1,0 +1,100 @@
+// Argument intake and result values: the boundary between JavaScript values
+// and the native data of the conversion functions.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "charset/byte_buffer.h"
+#include "frame/error.h"
+#include "frame/napi.h"
+
+namespace strictcodec::frame {
+
+template <size_t N>
+struct CallArgs {
+  napi_env env;
+  std::array<napi_value, N> args;
+  napi_value receiver;  // fetched, never used
+};
+
+Result<napi_value> fetch_call_args_into(napi_env env, napi_callback_info info, napi_value* slots, size_t count);
+
+template <size_t N>
+Result<CallArgs<N>> fetch_call_args(napi_env env, napi_callback_info info) {
+  CallArgs<N> call{env, {}, nullptr};
+  Result<napi_value> receiver = fetch_call_args_into(env, info, call.args.data(), N);
+  if (!receiver) return receiver.take_error();
+  call.receiver = *receiver;
+  return call;
+}
+
+// The bytes of a Uint8Array, kept alive by a reference until released.
+class ByteView {
+ public:
+  ByteView(napi_env env, napi_ref reference, const uint8_t* data, size_t length)
+      : env_(env), reference_(reference), data_(data), length_(length) {}
+  ByteView(ByteView&& other) noexcept
+      : env_(other.env_),
+        reference_(std::exchange(other.reference_, nullptr)),
+        data_(other.data_),
+        length_(other.length_) {}
+  ByteView(const ByteView&) = delete;
+  ByteView& operator=(const ByteView&) = delete;
+  ByteView& operator=(ByteView&&) = delete;
+  ~ByteView();
+
+  // Empty when the host reported no data pointer, whatever the length.
+  std::span<const uint8_t> bytes() const {
+    return data_ == nullptr ? std::span<const uint8_t>() : std::span<const uint8_t>(data_, length_);
+  }
+
+ private:
+  friend void release_byte_view(ByteView view);
+  void release();
+
+  napi_env env_;
+  napi_ref reference_;
+  const uint8_t* data_;
+  size_t length_;
+};
+
+Result<ByteView> take_byte_view(napi_env env, napi_value value);
+// Unref, then delete; failures are thrown into the environment.
+void release_byte_view(ByteView view);
+
+// The UTF-8 text of a string argument, owned by the call.
+class ArgText {
+ public:
+  ArgText(char* storage, size_t length) : storage_(storage), length_(length) {}
+  ArgText(ArgText&& other) noexcept
+      : storage_(std::exchange(other.storage_, nullptr)), length_(std::exchange(other.length_, 0)) {}
+  ArgText(const ArgText&) = delete;
+  ArgText& operator=(const ArgText&) = delete;
+  ArgText& operator=(ArgText&&) = delete;
+  ~ArgText();
+
+  std::string_view view() const { return {storage_, length_}; }
+  std::span<const uint8_t> bytes() const { return {reinterpret_cast<const uint8_t*>(storage_), length_}; }
+
+ private:
+  char* storage_;
+  size_t length_;
+};
+
+Result<ArgText> take_text(napi_env env, napi_value value);
+
+// The fixed wordings of this boundary, one place each.
+inline constexpr std::string_view kRefusalClosing = "` into a native string";
+inline constexpr std::string_view kNamedPropertyFailed = "Get named property failed";
+inline constexpr std::string_view kStringResultFailed = "Failed to create a JavaScript string from native UTF-8 text";
+
+Result<napi_value> make_string_result(napi_env env, std::span<const uint8_t> text);
+// Takes the storage whatever the outcome; a non-empty Buffer adopts it.
+Result<napi_value> make_buffer_result(napi_env env, charset::ByteBuffer bytes);
+
+}  // namespace strictcodec::frame

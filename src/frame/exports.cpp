@@ -1,0 +1,55 @@
+#include "frame/exports.h"
+
+#include <iterator>
+#include <string>
+
+#include "convert/functions.h"
+
+namespace strictcodec::frame {
+
+namespace {
+
+extern const ExportEntry kExportTable[3];
+
+template <size_t I>
+Result<napi_value> create_function(napi_env env) {
+  const ExportEntry& entry = kExportTable[I];
+  napi_value function = nullptr;
+  napi_status status =
+      napi_create_function(env, entry.js_name, entry.js_name_length, entry.callback, nullptr, &function);
+  if (status != napi_ok) {
+    return make_error(status_from_napi(status),
+                      "Failed to register function `" + std::string(entry.native_name) + "`");
+  }
+  return function;
+}
+
+const ExportEntry kExportTable[3] = {
+    {"encode", 6, "encode", create_function<0>, convert::encode},
+    {"encodeWithBuffer", 16, "encode_with_buffer", create_function<1>, convert::encode_with_buffer},
+    {"decode", 6, "decode", create_function<2>, convert::decode},
+};
+
+}  // namespace
+
+}  // namespace strictcodec::frame
+
+// The module entry, called once per JavaScript environment.
+extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(napi_env env,
+                                                                                    napi_value exports) {
+  using namespace strictcodec::frame;
+  for (const ExportEntry& entry : kExportTable) {
+    Result<napi_value> function = entry.creator(env);
+    if (!function) {
+      throw_error(env, function.take_error());
+      continue;
+    }
+    napi_status status = napi_set_named_property(env, exports, entry.js_name, *function);
+    if (status != napi_ok) {
+      throw_error(env, make_error(status_from_napi(status), "Failed to register export `" +
+                                                                std::string(entry.js_name, entry.js_name_length) +
+                                                                "`"));
+    }
+  }
+  return exports;
+}
