@@ -7,7 +7,7 @@ import path from 'node:path';
 import { build, root, run } from './build.mjs';
 
 try {
-  const buildDir = build();
+  const buildDir = build({ extra: ['-DSTRICTCODEC_TESTS=ON', '-DSTRICTCODEC_FAULT_ADDON=ON'] });
   run(process.execPath, [path.join(root, 'tools', 'gen_tables.mjs'), '--check']);
   run('ctest', ['--test-dir', buildDir, '--output-on-failure']);
   const tests = fs.readdirSync(path.join(root, 'test'))

@@ -1,0 +1,19 @@
+#!/usr/bin/env node
+// npm start: builds the addon when it is missing, then runs the command-line
+// converter with the given arguments (none: the bundled sample).
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { build, root } from './build.mjs';
+
+if (!fs.existsSync(path.join(root, 'build', 'strictcodec.node'))) {
+  try {
+    build({ extra: ['-DSTRICTCODEC_TESTS=OFF'] });
+  } catch (err) {
+    console.error(err.message);
+    process.exit(err.exitCode ?? 1);
+  }
+}
+const result = spawnSync(process.execPath, [path.join(root, 'bin', 'strictcodec.js'), ...process.argv.slice(2)],
+                         { stdio: 'inherit' });
+process.exit(result.status ?? 1);
