@@ -57,9 +57,12 @@ for (const file of fs.readdirSync(modulesDir).filter((f) => f.endsWith('.mjs')).
   }
 }
 
+// A name under "@root/" is a file elsewhere in the repository (documentation).
+const targetOf = (name) => (name.startsWith('@root/') ? path.join(root, name.slice(6)) : path.join(outDir, name));
+
 let stale = 0;
 for (const [name, contents] of Object.entries(outputs).sort()) {
-  const target = path.join(outDir, name);
+  const target = targetOf(name);
   const current = fs.existsSync(target) ? fs.readFileSync(target, 'utf8') : null;
   if (check) {
     if (current !== contents) {
@@ -73,7 +76,7 @@ for (const [name, contents] of Object.entries(outputs).sort()) {
   }
 }
 if (check) {
-  const known = new Set(Object.keys(outputs));
+  const known = new Set(Object.keys(outputs).filter((n) => !n.startsWith('@root/')));
   for (const name of fs.readdirSync(outDir)) {
     if (!known.has(name)) {
       console.error(`gen_tables: ${name} in src/charset/tables is not written by the generator`);
