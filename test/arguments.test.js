@@ -66,7 +66,8 @@ test('a value that is not a string is refused with a description of it', () => {
 });
 
 test('missing arguments arrive as undefined, extra ones are never looked at', () => {
-  assertThrowsCode(() => decode(), 'InvalidArg', 'Failed to create reference from TypedArray');
+  const err = assertThrowsCode(() => decode(), 'InvalidArg', 'Failed to create reference from TypedArray');
+  assert.equal('cause' in err, false);
   assertThrowsCode(() => decode(empty()), 'StringExpected', refusal('Undefined'));
   assertThrowsCode(() => encode(), 'StringExpected', refusal('Undefined'));
   assertThrowsCode(() => encode('x'), 'StringExpected', refusal('Undefined'));
@@ -226,6 +227,9 @@ test('an exception thrown while describing a value reaches the caller unchanged'
       return true;
     });
     assert.throws(() => position.call({ big: 1n }), (err) => err instanceof TypeError && /BigInt/.test(err.message));
+    const revoked = Proxy.revocable({}, {});
+    revoked.revoke();
+    assert.throws(() => position.call(revoked.proxy), (err) => err instanceof TypeError && /revoked/.test(err.message));
   }
   assert.equal(specific.code, 'Mine');
   assert.equal(specific.message, 'from toJSON');
