@@ -197,8 +197,8 @@ test('an exception thrown while describing a value reaches the caller unchanged'
   } catch (err) {
     stringifyError = err;
   }
-  const specific = new RangeError('from toJSON');
-  specific.code = 'Mine';
+  const chosen = new RangeError('from toJSON');
+  chosen.code = 'Mine';
   const selfCaused = new Error('caused by itself');
   selfCaused.cause = selfCaused;
   const first = new Error('first');
@@ -207,7 +207,7 @@ test('an exception thrown while describing a value reaches the caller unchanged'
   const fromGetter = new Error('from a getter');
 
   const cases = [
-    ['toJSON throws an Error', { toJSON() { throw specific; } }, specific],
+    ['toJSON throws an Error', { toJSON() { throw chosen; } }, chosen],
     ['its cause is itself', { toJSON() { throw selfCaused; } }, selfCaused],
     ['two errors cause each other', { toJSON() { throw first; } }, first],
     ['a getter of "name" throws', Object.defineProperty(function () {}, 'name', { get() { throw fromGetter; } }),
@@ -231,8 +231,8 @@ test('an exception thrown while describing a value reaches the caller unchanged'
     revoked.revoke();
     assert.throws(() => position.call(revoked.proxy), (err) => err instanceof TypeError && /revoked/.test(err.message));
   }
-  assert.equal(specific.code, 'Mine');
-  assert.equal(specific.message, 'from toJSON');
+  assert.equal(chosen.code, 'Mine');
+  assert.equal(chosen.message, 'from toJSON');
 });
 
 test('a thrown value that is not an Error becomes an Error of its own', () => {

@@ -78,7 +78,8 @@ test('labels resolve after trimming ASCII whitespace and folding case, and messa
     ]);
   }
   const unresolved = ['', ' ', 'bogus', '\vutf-8', 'utf-8\v', '\u0000utf-8', 'utf-8\u0000', 'utf-8\u0000x',
-    '\u00a0utf-8', 'utf-8\u3000', 'utf -8', 'utf-8x', 'utf-\u0130', '\u212Aoi8-r', 'utf8 utf8'];
+    '\u00a0utf-8', 'utf-8\u3000', 'utf -8', 'utf-8x', 'utf-\u0130', '\u212Aoi8-r', 'utf8 utf8', '\u00fctf-8',
+    '\u{1f600}', 'x'.repeat(10000)];
   for (const label of unresolved) {
     check([
       ['41', label, fails(unsupported(label))],
@@ -88,6 +89,8 @@ test('labels resolve after trimming ASCII whitespace and folding case, and messa
     ]);
   }
   assertThrowsCode(() => decode(bytes('41'), ''), 'InvalidArg', 'Unsupported encoding label: ');
+  // The host hands a lone surrogate over as U+FFFD.
+  assertThrowsCode(() => decode(bytes('41'), 'utf-8\ud800'), 'InvalidArg', unsupported('utf-8\ufffd'));
 });
 
 test('empty bytes give the empty string under every encoding', () => {

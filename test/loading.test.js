@@ -48,6 +48,11 @@ test('worker environments get working functions of their own and leave ours unto
     const { parentPort, workerData } = require('node:worker_threads');
     const m = require(workerData.addonPath);
     const hex = (v) => Array.from(v, (b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' ');
+    // Buffers still alive when the worker ends are freed at its teardown.
+    globalThis.kept = [
+      m.encode('\u00e9'.repeat(4096), 'latin1'),
+      m.encodeWithBuffer(new Uint8Array(4096), 'utf-8', 'utf-16le'),
+    ];
     let refused;
     try { m.decode(new Uint8Array(1), 42); } catch (err) { refused = { code: err.code, message: err.message }; }
     parentPort.postMessage({
