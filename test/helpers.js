@@ -56,7 +56,9 @@ const ENCODING_NAMES = [
   'UTF-16BE', 'UTF-16LE', 'x-user-defined',
 ];
 
-const REPLACEMENT_LABELS = ['csiso2022kr', 'hz-gb-2312', 'iso-2022-cn', 'iso-2022-cn-ext', 'iso-2022-kr', 'replacement'];
+const REPLACEMENT_LABELS = [
+  'csiso2022kr', 'hz-gb-2312', 'iso-2022-cn', 'iso-2022-cn-ext', 'iso-2022-kr', 'replacement',
+];
 
 // Collects garbage when the test runs under --expose-gc; returns whether it could.
 async function collectGarbage() {
