@@ -115,7 +115,8 @@ Result<std::string> describe_function(napi_env env, napi_value value, int depth)
   Result<napi_value> name_value = named_property(env, value, "name", "Get function name failed");
   if (!name_value) return name_value.take_error();
   std::string name;
-  if (depth >= kMaxNameDepth) {
+  napi_valuetype name_type = napi_undefined;
+  if (depth >= kMaxNameDepth && napi_typeof(env, *name_value, &name_type) == napi_ok && name_type != napi_string) {
     name = "...";
   } else {
     Result<ArgText> text = take_text_at(env, *name_value, depth + 1);
