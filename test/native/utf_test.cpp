@@ -72,22 +72,6 @@ TEST(Utf8, ValidInputIsAView) {
   }
 }
 
-// check_decode for UTF-16: the padding is 0 to 31 code units of 'a'.
-void check_decode_utf16(bool big_endian, const Bytes& bytes, const std::string& want, bool want_errors) {
-  const char* label = big_endian ? "utf-16be" : "utf-16le";
-  for (size_t pad = 0; pad < 32; ++pad) {
-    Bytes padded;
-    for (size_t i = 0; i < pad; ++i) {
-      padded.push_back(big_endian ? 0 : 'a');
-      padded.push_back(big_endian ? 'a' : 0);
-    }
-    padded.insert(padded.end(), bytes.begin(), bytes.end());
-    DecodeOutcome got = decode(label, padded);
-    ASSERT_EQ(got.text, std::string(pad, 'a') + want) << label << " [" << to_hex(bytes) << "] pad " << pad;
-    ASSERT_EQ(got.errors, want_errors) << label << " [" << to_hex(bytes) << "] pad " << pad;
-  }
-}
-
 TEST(Utf16, DecodeTable) {
   struct Case {
     const char* le;  // the big-endian case swaps each pair of bytes
@@ -114,24 +98,17 @@ TEST(Utf16, DecodeTable) {
       {"00 D8 00 DC 41", "{10000}{FFFD}", true},
   };
   for (const Case& c : cases) {
-    Bytes le = hex(c.le);
-    Bytes be = le;
+    check_decode("utf-16le", c.le, c.want, c.errors);
+    Bytes be = hex(c.le);
     for (size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
-    check_decode_utf16(false, le, text(c.want), c.errors);
-    check_decode_utf16(true, be, text(c.want), c.errors);
+    check_decode("utf-16be", to_hex(be), c.want, c.errors);
   }
 }
 
 TEST(Replacement, DecodesToOneErrorOrNothing) {
-  const char* inputs[] = {"41", "FF", "EF BB BF", "00 00 00 00 00"};
-  for (const char* input : inputs) {
-    DecodeOutcome got = decode("iso-2022-kr", hex(input));
-    EXPECT_EQ(got.text, text("{FFFD}")) << input;
-    EXPECT_TRUE(got.errors) << input;
-  }
-  DecodeOutcome empty = decode("hz-gb-2312", {});
-  EXPECT_EQ(empty.text, "");
-  EXPECT_FALSE(empty.errors);
+  check_decode("replacement", "", "", false);
+  check_decode("hz-gb-2312", "", "", false);
+  for (const char* input : {"41", "FF", "EF BB BF", "00 00 00 00 00"}) check_decode("iso-2022-kr", input, "{FFFD}", true);
 }
 
 // Encoders whose output encoding is UTF-8 hand the text back as it is, and
