@@ -1,17 +1,84 @@
-// PLACEHOLDER for the EUC-KR codec while it is being written: every
-// non-ASCII byte decodes as malformed and every non-ASCII code point is
-// unmappable. Replaced by the real codec before release.
+// EUC-KR: ASCII bytes stand for themselves, every other character is a
+// lead byte 0x81..0xFE and a trail byte 0x41..0xFE naming a pointer of the
+// EUC-KR index.
+#include <cstring>
+
+#include "charset/ascii.h"
 #include "charset/families.h"
+#include "charset/tables/euc_kr.h"
 #include "charset/unicode.h"
 
 namespace strictcodec::charset {
 
-size_t decode_euc_kr(Bytes input, uint8_t* out, bool& had_errors) {
-  uint8_t* o = out;
-  for (uint8_t b : input) {
-    if (b < 0x80) {
-      *o++ = b;
+namespace {
+
+char32_t code_point_at(uint32_t pointer) {
+  return pointer < euc_kr_tables::kPointerCount ? euc_kr_tables::kDecode[pointer] : 0;
+}
+
+// The pointer of `cp`, or -1. The code points of one page lie in a slice
+// of kEncodePointers ordered by code point, read through the decode table.
+int32_t pointer_of(char32_t cp) {
+  if (cp > 0xFFFF) return -1;
+  uint32_t page = cp >> 8;
+  uint32_t low = euc_kr_tables::kEncodePages[page];
+  uint32_t high = euc_kr_tables::kEncodePages[page + 1];
+  while (low < high) {
+    uint32_t mid = low + (high - low) / 2;
+    uint16_t pointer = euc_kr_tables::kEncodePointers[mid];
+    char32_t found = euc_kr_tables::kDecode[pointer];
+    if (found == cp) return pointer;
+    if (found < cp) {
+      low = mid + 1;
     } else {
+      high = mid;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+// https://encoding.spec.whatwg.org/#euc-kr-decoder
+// Each pair writes at most three bytes for its two, and an error for a
+// lead byte writes three for that one byte, so the output stays within
+// three bytes per input byte.
+size_t decode_euc_kr(Bytes input, uint8_t* out, bool& had_errors) {
+  const uint8_t* in = input.data();
+  size_t size = input.size();
+  size_t pos = 0;
+  uint8_t* o = out;
+  while (pos < size) {
+    size_t run = ascii_prefix(in + pos, size - pos);
+    if (run != 0) std::memcpy(o, in + pos, run);
+    o += run;
+    pos += run;
+    while (pos < size && in[pos] >= 0x80) {
+      uint8_t lead = in[pos++];
+      if (lead == 0x80 || lead == 0xFF) {
+        o += write_replacement(o);
+        had_errors = true;
+        continue;
+      }
+      if (pos == size) {
+        // End of queue with a lead byte pending.
+        o += write_replacement(o);
+        had_errors = true;
+        break;
+      }
+      uint8_t trail = in[pos];
+      char32_t cp = 0;
+      if (trail >= 0x41 && trail <= 0xFE) {
+        cp = code_point_at(static_cast<uint32_t>(lead - 0x81) * 190 + (trail - 0x41));
+      }
+      if (cp != 0) {
+        o += write_utf8(cp, o);
+        ++pos;
+        continue;
+      }
+      // An ASCII trail byte is left in the input to be read again on its
+      // own; any other one is consumed by the error.
+      if (trail >= 0x80) ++pos;
       o += write_replacement(o);
       had_errors = true;
     }
@@ -19,16 +86,32 @@ size_t decode_euc_kr(Bytes input, uint8_t* out, bool& had_errors) {
   return static_cast<size_t>(o - out);
 }
 
+// https://encoding.spec.whatwg.org/#euc-kr-encoder
 bool encode_euc_kr(Bytes text, ByteBuffer& out, bool& unmappable) {
+  const uint8_t* in = text.data();
+  size_t size = text.size();
+  // A non-ASCII code point takes at least two input bytes and gives two
+  // output bytes, so room for the rest of the input lasts until a
+  // character reference.
+  if (!out.reserve_extra(size)) return false;
   size_t pos = 0;
-  while (pos < text.size()) {
-    char32_t cp = read_utf8(text.data(), text.size(), pos);
-    if (!out.reserve_extra(kMaxCharRef)) return false;
-    if (cp < 0x80) {
-      out.push(static_cast<uint8_t>(cp));
-    } else {
-      unmappable = true;
-      append_char_ref(cp, out);
+  while (pos < size) {
+    size_t run = ascii_prefix(in + pos, size - pos);
+    out.append(in + pos, run);
+    pos += run;
+    while (pos < size && in[pos] >= 0x80) {
+      char32_t cp = read_utf8(in, size, pos);
+      int32_t pointer = pointer_of(cp);
+      if (pointer >= 0) {
+        out.push(static_cast<uint8_t>(pointer / 190 + 0x81));
+        out.push(static_cast<uint8_t>(pointer % 190 + 0x41));
+      } else {
+        // A malformed byte reads as U+FFFD from a single input byte, so
+        // the reference needs its own room.
+        unmappable = true;
+        if (!out.reserve_extra(kMaxCharRef + (size - pos))) return false;
+        append_char_ref(cp, out);
+      }
     }
   }
   return true;

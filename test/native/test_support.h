@@ -95,14 +95,23 @@ inline EncodeOutcome encode(std::string_view label, const std::string& utf8) {
   return {Bytes(c.bytes.begin(), c.bytes.end()), c.flagged};
 }
 
-// Checks a decode, then the same input behind 1 to 31 ASCII bytes (the
-// decoder state at a padding boundary is the initial one for every family).
+// Checks a decode, then the same input behind 1 to 31 characters 'a' (the
+// decoder state at a padding boundary is the initial one for every family;
+// UTF-16 gets its padding as code units, and the replacement encoding, where
+// any byte is the whole result, none).
 inline void check_decode(std::string_view label, std::string_view bytes_hex, std::string_view want,
                          bool want_errors) {
   Bytes bytes = hex(bytes_hex);
   std::string expected = text(want);
-  for (size_t pad = 0; pad < 32; ++pad) {
-    Bytes padded(pad, 'a');
+  charset::EncodingHandle e = enc(label);
+  size_t pads = e->family == charset::Family::Replacement ? 1 : 32;
+  for (size_t pad = 0; pad < pads; ++pad) {
+    Bytes padded;
+    for (size_t i = 0; i < pad; ++i) {
+      if (e->family == charset::Family::Utf16Be) padded.push_back(0);
+      padded.push_back('a');
+      if (e->family == charset::Family::Utf16Le) padded.push_back(0);
+    }
     padded.insert(padded.end(), bytes.begin(), bytes.end());
     DecodeOutcome got = decode(label, padded);
     ASSERT_EQ(got.text, std::string(pad, 'a') + expected) << label << " [" << bytes_hex << "] pad " << pad;

@@ -1,0 +1,171 @@
+#include "charset/ascii.h"
+#include "test_support.h"
+
+namespace strictcodec::test {
+namespace {
+
+struct DecodeCase {
+  const char* bytes;
+  const char* want;
+  bool errors;
+};
+
+// One U+FFFD per maximal subpart of a broken sequence; the byte that broke
+// it starts over.
+TEST(Utf8, DecodeTable) {
+  const DecodeCase cases[] = {
+      {"", "", false},
+      {"7A C2 A2 E6 B0 B4 F0 9D 84 9E F4 8F BF BD", "z{A2}{6C34}{1D11E}{10FFFD}", false},
+      {"C2 80 DF BF E0 A0 80 ED 9F BF EE 80 80 EF BF BF", "{80}{7FF}{800}{D7FF}{E000}{FFFF}", false},
+      {"F0 90 80 80 F4 8F BF BF", "{10000}{10FFFF}", false},
+      {"C0 80", "{FFFD}{FFFD}", true},  // overlongs
+      {"C1 BF", "{FFFD}{FFFD}", true},
+      {"E0 80 80", "{FFFD}{FFFD}{FFFD}", true},
+      {"E0 9F BF", "{FFFD}{FFFD}{FFFD}", true},
+      {"F0 80 80 80", "{FFFD}{FFFD}{FFFD}{FFFD}", true},
+      {"F0 8F BF BF", "{FFFD}{FFFD}{FFFD}{FFFD}", true},
+      {"ED A0 80", "{FFFD}{FFFD}{FFFD}", true},  // surrogates
+      {"ED BF BF", "{FFFD}{FFFD}{FFFD}", true},
+      {"ED A0 80 ED B0 80", "{FFFD}{FFFD}{FFFD}{FFFD}{FFFD}{FFFD}", true},
+      {"F4 90 80 80", "{FFFD}{FFFD}{FFFD}{FFFD}", true},  // above U+10FFFF
+      {"F5 80", "{FFFD}{FFFD}", true},
+      {"F8 80 80 80 80", "{FFFD}{FFFD}{FFFD}{FFFD}{FFFD}", true},
+      {"FE FF 41", "{FFFD}{FFFD}A", true},
+      {"80", "{FFFD}", true},  // lone continuation bytes
+      {"41 BF 42", "A{FFFD}B", true},
+      {"80 80 C2 80", "{FFFD}{FFFD}{80}", true},
+      {"C2", "{FFFD}", true},  // truncated at the end
+      {"E2 99", "{FFFD}", true},
+      {"F0 9F 92", "{FFFD}", true},
+      {"E0 A0", "{FFFD}", true},
+      {"C2 41", "{FFFD}A", true},  // truncated before ASCII
+      {"E2 99 41", "{FFFD}A", true},
+      {"F0 9F 92 41 42", "{FFFD}AB", true},
+      {"F0 9F C2 A2", "{FFFD}{A2}", true},  // truncated before another sequence
+      {"E2 F0 9F 92 A9", "{FFFD}{1F4A9}", true},
+      {"F0 8F 92", "{FFFD}{FFFD}{FFFD}", true},
+      {"E1 80 E2 F0 91 92 F1 BF 41", "{FFFD}{FFFD}{FFFD}{FFFD}A", true},
+  };
+  for (const DecodeCase& c : cases) check_decode("utf-8", c.bytes, c.want, c.errors);
+}
+
+// Well-formed UTF-8 is handed back as a view; anything else is a new buffer.
+TEST(Utf8, ValidInputIsAView) {
+  struct Case {
+    const char* bytes;
+    bool view;
+  };
+  const Case cases[] = {
+      {"", true},           {"41 42", true},    {"E6 B0 B4", true}, {"F4 8F BF BF 41", true},
+      {"EF BB BF 41", true},  // no BOM handling at this level
+      {"41 FF", false},     {"E6 B0", false},   {"ED A0 80", false},
+  };
+  for (const Case& c : cases) {
+    Bytes input = hex(c.bytes);
+    charset::Converted got = charset::decode_to_utf8(charset::utf8_encoding(), input);
+    EXPECT_EQ(got.is_view, c.view) << c.bytes;
+    if (c.view) {
+      EXPECT_EQ(got.bytes.data(), input.data()) << c.bytes;
+      EXPECT_EQ(got.bytes.size(), input.size()) << c.bytes;
+    }
+    EXPECT_EQ(got.flagged, !c.view) << c.bytes;
+  }
+}
+
+TEST(Utf16, DecodeTable) {
+  struct Case {
+    const char* le;  // the big-endian case swaps each pair of bytes
+    const char* want;
+    bool errors;
+  };
+  const Case cases[] = {
+      {"", "", false},
+      {"7A 00 A2 00 34 6C", "z{A2}{6C34}", false},
+      {"3D D8 A9 DC", "{1F4A9}", false},  // pairs
+      {"00 D8 00 DC FF DB FF DF", "{10000}{10FFFF}", false},
+      {"FF FE 41 00", "{FEFF}A", false},  // no BOM handling at this level
+      {"00 D8 41 00", "{FFFD}A", true},  // lone lead, then a non-surrogate
+      {"00 D8 00 00", "{FFFD}{0}", true},
+      {"00 D8 00 D8 00 DC", "{FFFD}{10000}", true},  // lead after lead
+      {"00 D8", "{FFFD}", true},  // lead at the end
+      {"41 00 00 DB", "A{FFFD}", true},
+      {"00 DC", "{FFFD}", true},  // lone trail
+      {"00 DC 00 D8", "{FFFD}{FFFD}", true},
+      {"41 00 FF DF 42 00", "A{FFFD}B", true},
+      {"41", "{FFFD}", true},  // odd trailing byte
+      {"41 00 42", "A{FFFD}", true},
+      {"00 D8 41", "{FFFD}", true},  // a lead and an odd byte end as one error
+      {"00 D8 00 DC 41", "{10000}{FFFD}", true},
+  };
+  for (const Case& c : cases) {
+    check_decode("utf-16le", c.le, c.want, c.errors);
+    Bytes be = hex(c.le);
+    for (size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+    check_decode("utf-16be", to_hex(be), c.want, c.errors);
+  }
+}
+
+TEST(Replacement, DecodesToOneErrorOrNothing) {
+  check_decode("replacement", "", "", false);
+  check_decode("hz-gb-2312", "", "", false);
+  for (const char* input : {"41", "FF", "EF BB BF", "00 00 00 00 00"}) check_decode("iso-2022-kr", input, "{FFFD}", true);
+}
+
+// Encoders whose output encoding is UTF-8 hand the text back as it is, and
+// ASCII text encodes to itself everywhere except where ISO-2022-JP has to
+// reject its control bytes.
+TEST(Encode, ViewsOfTheInput) {
+  const std::string mixed = text("a{E9}{6C34}{1F4A9}");
+  for (const char* label : {"utf-8", "utf-16le", "utf-16be", "replacement"}) {
+    charset::Converted got = charset::encode_from_utf8(enc(label), as_bytes(mixed));
+    EXPECT_TRUE(got.is_view) << label;
+    EXPECT_EQ(got.bytes.data(), as_bytes(mixed).data()) << label;
+    EXPECT_EQ(got.bytes.size(), mixed.size()) << label;
+    EXPECT_FALSE(got.flagged) << label;
+  }
+  std::string ascii;
+  for (int c = 0; c < 0x80; ++c) {
+    if (c != 0x0E && c != 0x0F && c != 0x1B) ascii += static_cast<char>(c);
+  }
+  for (const charset::Encoding& e : charset::all_encodings()) {
+    charset::Converted got = charset::encode_from_utf8(&e, as_bytes(ascii));
+    EXPECT_TRUE(got.is_view) << e.name;
+    EXPECT_EQ(got.bytes.data(), as_bytes(ascii).data()) << e.name;
+    EXPECT_FALSE(got.flagged) << e.name;
+    charset::Converted decoded = charset::decode_to_utf8(&e, as_bytes(ascii));
+    bool utf16_or_replacement = e.family == charset::Family::Utf16Le || e.family == charset::Family::Utf16Be ||
+                                e.family == charset::Family::Replacement;
+    EXPECT_EQ(decoded.is_view, !utf16_or_replacement) << e.name;
+  }
+  for (const char* controls : {"a\x0E", "\x0F", "abc\x1B(B"}) {
+    std::string input = controls;
+    charset::Converted encoded = charset::encode_from_utf8(enc("iso-2022-jp"), as_bytes(input));
+    EXPECT_FALSE(encoded.is_view) << to_hex(as_bytes(input));
+    charset::Converted decoded = charset::decode_to_utf8(enc("iso-2022-jp"), as_bytes(input));
+    EXPECT_FALSE(decoded.is_view) << to_hex(as_bytes(input));
+  }
+}
+
+// The vector loop against the plain one, for every length up to 64 at every
+// offset up to 15, with the first non-ASCII byte at each position (and none).
+TEST(Ascii, FastPathMatchesPlainPath) {
+  std::vector<uint8_t> buffer(64 + 16 + 1);
+  for (size_t offset = 0; offset < 16; ++offset) {
+    for (size_t length = 0; length <= 64; ++length) {
+      for (size_t bad = 0; bad <= length; ++bad) {
+        for (uint8_t high : {uint8_t{0x80}, uint8_t{0xFF}}) {
+          std::fill(buffer.begin(), buffer.end(), uint8_t{'a'});
+          if (bad < length) buffer[offset + bad] = high;
+          buffer[offset + length] = 0xC3;  // beyond the end: must not be seen
+          const uint8_t* in = buffer.data() + offset;
+          size_t want = bad;
+          ASSERT_EQ(charset::ascii_prefix(in, length), want) << offset << ' ' << length << ' ' << bad;
+          ASSERT_EQ(charset::ascii_prefix_plain(in, length), want) << offset << ' ' << length << ' ' << bad;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace strictcodec::test
