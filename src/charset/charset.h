@@ -82,7 +82,8 @@ Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input
 
 // Encodes UTF-8 `text` with the encoding's output encoding. Code points
 // without a representation are written as HTML decimal character references
-// and set `flagged`. Malformed UTF-8 is read as U+FFFD.
+// and set `flagged`. When the output encoding is UTF-8 the text comes back
+// as it is; other encoders read malformed UTF-8 as U+FFFD.
 Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> text);
 
 }  // namespace strictcodec::charset
