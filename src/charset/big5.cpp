@@ -37,8 +37,9 @@ constexpr TwoCodePoints kTwoCodePoints[] = {
 
 // https://encoding.spec.whatwg.org/#index-big5-pointer, or -1.
 int32_t encoder_pointer(char32_t cp) {
-  const uint16_t* end = tables::kEncode + tables::kEncodeCount;
-  const uint16_t* found = std::lower_bound(tables::kEncode, end, cp, [](uint16_t pointer, char32_t c) {
+  if (cp >= tables::kEncodeLimit) return -1;
+  const uint16_t* end = tables::kEncode + tables::kEncodePages[(cp >> 8) + 1];
+  const uint16_t* found = std::lower_bound(tables::kEncode + tables::kEncodePages[cp >> 8], end, cp, [](uint16_t pointer, char32_t c) {
     return code_point_at(pointer - tables::kFirstPointer) < c;
   });
   if (found == end || code_point_at(*found - tables::kFirstPointer) != cp) return -1;

@@ -43,8 +43,8 @@ uint32_t ranges_pointer(char32_t cp) {
 // The index pointer of `cp` in index gb18030, or -1.
 int32_t two_byte_pointer(char32_t cp) {
   if (cp > tables::kMaxTwoByteCodePoint) return -1;
-  const uint16_t* end = tables::kEncode + tables::kEncodeCount;
-  const uint16_t* found = std::lower_bound(tables::kEncode, end, cp,
+  const uint16_t* end = tables::kEncode + tables::kEncodePages[(cp >> 8) + 1];
+  const uint16_t* found = std::lower_bound(tables::kEncode + tables::kEncodePages[cp >> 8], end, cp,
                                            [](uint16_t pointer, char32_t c) { return tables::kDecode[pointer] < c; });
   if (found == end || tables::kDecode[*found] != cp) return -1;
   return *found;

@@ -1,6 +1,6 @@
 // Tables of the Big5 codec: index Big5 by pointer (code points split into a
 // low 16-bit half and a plane-2 bit) and the reverse used by the encoder.
-import { hex, rows } from './gb18030.mjs';
+import { encodePages, hex, rows } from './gb18030.mjs';
 
 const kFirstLead = 0x81;
 const kEndPointer = (0xfe - kFirstLead + 1) * 157;
@@ -32,7 +32,9 @@ export function generate(data) {
     if (pointer < kFirstEncodedPointer) continue;
     if (!chosen.has(cp) || kLastPointerWins.has(cp)) chosen.set(cp, pointer);
   }
-  const encode = [...chosen.entries()].sort((a, b) => a[0] - b[0]).map(([, pointer]) => pointer);
+  const sorted = [...chosen.entries()].sort((a, b) => a[0] - b[0]);
+  const encode = sorted.map(([, pointer]) => pointer);
+  const pages = encodePages(sorted.map(([cp]) => cp), 0x300);
 
   const header = data.header('index-big5.txt');
   return {
@@ -57,6 +59,11 @@ extern const uint8_t kDecodePlane2[(kPointerCount + 7) / 8];
 // except for U+2550, U+255E, U+2561, U+256A, U+5341 and U+5345 (the last).
 inline constexpr size_t kEncodeCount = ${encode.length};
 extern const uint16_t kEncode[kEncodeCount];
+// kEncode[kEncodePages[cp >> 8]] up to kEncodePages[(cp >> 8) + 1] holds
+// the pointers of the code points cp & ~0xFF to cp | 0xFF, for cp below
+// kEncodeLimit.
+inline constexpr char32_t kEncodeLimit = 0x30000;
+extern const uint16_t kEncodePages[(kEncodeLimit >> 8) + 1];
 
 }  // namespace strictcodec::charset::big5_tables
 `,
@@ -75,6 +82,10 @@ ${rows(plane2, 16, (v) => hex(v, 2))}
 
 const uint16_t kEncode[kEncodeCount] = {
 ${rows(encode, 12, (v) => String(v))}
+};
+
+const uint16_t kEncodePages[(kEncodeLimit >> 8) + 1] = {
+${rows(pages, 12, (v) => String(v))}
 };
 
 }  // namespace strictcodec::charset::big5_tables

@@ -15,6 +15,20 @@ export function rows(values, per, format) {
   return out.join('\n');
 }
 
+// For each block of 256 code points, the first position in `codePoints`
+// (sorted) at or after the block's start, and the count at the end; the
+// encoder searches only the slice of its code point's block.
+export function encodePages(codePoints, pageCount) {
+  const pages = [];
+  let at = 0;
+  for (let page = 0; page <= pageCount; page++) {
+    while (at < codePoints.length && codePoints[at] < page * 256) at++;
+    pages.push(at);
+  }
+  if (at !== codePoints.length) throw new Error('code points beyond the last page');
+  return pages;
+}
+
 const kPointerCount = 126 * 190;
 
 export function generate(data) {
@@ -31,6 +45,7 @@ export function generate(data) {
   const first = new Map();
   decode.forEach((cp, pointer) => { if (!first.has(cp)) first.set(cp, pointer); });
   const encode = [...first.entries()].sort((a, b) => a[0] - b[0]).map(([, pointer]) => pointer);
+  const pages = encodePages(encode.map((pointer) => decode[pointer]), 0x100);
 
   const ranges = data.readIndex('gb18030-ranges');
   for (let i = 1; i < ranges.length; i++) {
@@ -58,6 +73,9 @@ extern const uint16_t kDecode[kPointerCount];
 // pointer of a code point listed twice; searched by binary search.
 inline constexpr size_t kEncodeCount = ${encode.length};
 extern const uint16_t kEncode[kEncodeCount];
+// kEncode[kEncodePages[cp >> 8]] up to kEncodePages[(cp >> 8) + 1] holds
+// the pointers of the code points cp & ~0xFF to cp | 0xFF.
+extern const uint16_t kEncodePages[0x100 + 1];
 inline constexpr char32_t kMaxTwoByteCodePoint = ${hex(decode[encode[encode.length - 1]], 4)};
 
 // Index gb18030 ranges: each entry starts a run of four-byte pointers that
@@ -82,6 +100,10 @@ ${rows(decode, 12, (v) => hex(v, 4))}
 
 const uint16_t kEncode[kEncodeCount] = {
 ${rows(encode, 12, (v) => String(v))}
+};
+
+const uint16_t kEncodePages[0x100 + 1] = {
+${rows(pages, 12, (v) => String(v))}
 };
 
 const Range kRanges[kRangeCount] = {

@@ -21,5 +21,10 @@ extern const uint8_t kDecodePlane2[(kPointerCount + 7) / 8];
 // except for U+2550, U+255E, U+2561, U+256A, U+5341 and U+5345 (the last).
 inline constexpr size_t kEncodeCount = 14653;
 extern const uint16_t kEncode[kEncodeCount];
+// kEncode[kEncodePages[cp >> 8]] up to kEncodePages[(cp >> 8) + 1] holds
+// the pointers of the code points cp & ~0xFF to cp | 0xFF, for cp below
+// kEncodeLimit.
+inline constexpr char32_t kEncodeLimit = 0x30000;
+extern const uint16_t kEncodePages[(kEncodeLimit >> 8) + 1];
 
 }  // namespace strictcodec::charset::big5_tables

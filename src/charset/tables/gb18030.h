@@ -16,6 +16,9 @@ extern const uint16_t kDecode[kPointerCount];
 // pointer of a code point listed twice; searched by binary search.
 inline constexpr size_t kEncodeCount = 23939;
 extern const uint16_t kEncode[kEncodeCount];
+// kEncode[kEncodePages[cp >> 8]] up to kEncodePages[(cp >> 8) + 1] holds
+// the pointers of the code points cp & ~0xFF to cp | 0xFF.
+extern const uint16_t kEncodePages[0x100 + 1];
 inline constexpr char32_t kMaxTwoByteCodePoint = 0xFFE5;
 
 // Index gb18030 ranges: each entry starts a run of four-byte pointers that
