@@ -1,34 +1,127 @@
-// PLACEHOLDER for the Big5 codec while it is being written: every
-// non-ASCII byte decodes as malformed and every non-ASCII code point is
-// unmappable. Replaced by the real codec before release.
+// The Big5 codec.
+#include <algorithm>
+#include <cstring>
+
+#include "charset/ascii.h"
 #include "charset/families.h"
+#include "charset/tables/big5.h"
 #include "charset/unicode.h"
 
 namespace strictcodec::charset {
+namespace {
 
+namespace tables = big5_tables;
+
+constexpr bool in_range(uint8_t byte, uint8_t low, uint8_t high) { return byte >= low && byte <= high; }
+
+constexpr char32_t kNoCodePoint = 0;
+
+// Index Big5 at kFirstPointer + `at` (at < kPointerCount), or kNoCodePoint.
+char32_t code_point_at(size_t at) {
+  char32_t plane2 = (tables::kDecodePlane2[at >> 3] >> (at & 7)) & 1;
+  return tables::kDecodeLow[at] | (plane2 << 17);
+}
+
+// The pointers that stand for a base letter and a combining mark.
+struct TwoCodePoints {
+  uint16_t pointer;
+  char16_t first;
+  char16_t second;
+};
+constexpr TwoCodePoints kTwoCodePoints[] = {
+    {1133, 0x00CA, 0x0304},
+    {1135, 0x00CA, 0x030C},
+    {1164, 0x00EA, 0x0304},
+    {1166, 0x00EA, 0x030C},
+};
+
+// https://encoding.spec.whatwg.org/#index-big5-pointer, or -1.
+int32_t encoder_pointer(char32_t cp) {
+  if (cp >= tables::kEncodeLimit) return -1;
+  const uint16_t* end = tables::kEncode + tables::kEncodePages[(cp >> 8) + 1];
+  const uint16_t* found = std::lower_bound(tables::kEncode + tables::kEncodePages[cp >> 8], end, cp, [](uint16_t pointer, char32_t c) {
+    return code_point_at(pointer - tables::kFirstPointer) < c;
+  });
+  if (found == end || code_point_at(*found - tables::kFirstPointer) != cp) return -1;
+  return *found;
+}
+
+}  // namespace
+
+// https://encoding.spec.whatwg.org/#big5-decoder
+// Restoring an ASCII trail to the queue is resuming one byte after the lead.
 size_t decode_big5(Bytes input, uint8_t* out, bool& had_errors) {
+  const uint8_t* in = input.data();
+  const size_t size = input.size();
+  size_t pos = 0;
   uint8_t* o = out;
-  for (uint8_t b : input) {
-    if (b < 0x80) {
-      *o++ = b;
-    } else {
+  while (pos < size) {
+    size_t run = ascii_prefix(in + pos, size - pos);
+    if (run != 0) std::memcpy(o, in + pos, run);
+    o += run;
+    pos += run;
+    while (pos < size && in[pos] >= 0x80) {
+      const uint8_t leading = in[pos];
+      if (leading == 0x80 || leading == 0xFF || size - pos < 2) {
+        o += write_replacement(o);
+        had_errors = true;
+        ++pos;
+        continue;
+      }
+      const uint8_t byte = in[pos + 1];
+      if (in_range(byte, 0x40, 0x7E) || in_range(byte, 0xA1, 0xFE)) {
+        const uint8_t offset = byte < 0x7F ? 0x40 : 0x62;
+        const uint32_t pointer = (uint32_t{leading} - 0x81) * 157 + (byte - offset);
+        if (pointer >= 1133 && pointer <= 1166) {
+          const TwoCodePoints* pair = std::find_if(std::begin(kTwoCodePoints), std::end(kTwoCodePoints),
+                                                   [&](const TwoCodePoints& p) { return p.pointer == pointer; });
+          if (pair != std::end(kTwoCodePoints)) {
+            o += write_utf8(pair->first, o);
+            o += write_utf8(pair->second, o);
+            pos += 2;
+            continue;
+          }
+        }
+        if (pointer >= tables::kFirstPointer) {
+          char32_t cp = code_point_at(pointer - tables::kFirstPointer);
+          if (cp != kNoCodePoint) {
+            o += write_utf8(cp, o);
+            pos += 2;
+            continue;
+          }
+        }
+      }
       o += write_replacement(o);
       had_errors = true;
+      pos += byte < 0x80 ? 1 : 2;
     }
   }
   return static_cast<size_t>(o - out);
 }
 
+// https://encoding.spec.whatwg.org/#big5-encoder
 bool encode_big5(Bytes text, ByteBuffer& out, bool& unmappable) {
+  const uint8_t* in = text.data();
+  const size_t size = text.size();
+  if (!out.reserve_extra(size)) return false;
   size_t pos = 0;
-  while (pos < text.size()) {
-    char32_t cp = read_utf8(text.data(), text.size(), pos);
-    if (!out.reserve_extra(kMaxCharRef)) return false;
-    if (cp < 0x80) {
-      out.push(static_cast<uint8_t>(cp));
-    } else {
-      unmappable = true;
-      append_char_ref(cp, out);
+  while (pos < size) {
+    size_t run = ascii_prefix(in + pos, size - pos);
+    if (!out.reserve_extra(run)) return false;
+    out.append(in + pos, run);
+    pos += run;
+    while (pos < size && in[pos] >= 0x80) {
+      if (!out.reserve_extra(kMaxCharRef)) return false;
+      const char32_t cp = read_utf8(in, size, pos);
+      int32_t pointer = encoder_pointer(cp);
+      if (pointer < 0) {
+        unmappable = true;
+        append_char_ref(cp, out);
+        continue;
+      }
+      const uint32_t trailing = static_cast<uint32_t>(pointer) % 157;
+      out.push(static_cast<uint8_t>(static_cast<uint32_t>(pointer) / 157 + 0x81));
+      out.push(static_cast<uint8_t>(trailing + (trailing < 0x3F ? 0x40 : 0x62)));
     }
   }
   return true;

@@ -1,34 +1,216 @@
-// PLACEHOLDER for the gb18030 and GBK codec while it is being written: every
-// non-ASCII byte decodes as malformed and every non-ASCII code point is
-// unmappable. Replaced by the real codec before release.
+// The gb18030 codec, whose encoder also serves GBK (Encoding::gbk).
+#include <algorithm>
+#include <cstring>
+
+#include "charset/ascii.h"
 #include "charset/families.h"
+#include "charset/tables/gb18030.h"
 #include "charset/unicode.h"
 
 namespace strictcodec::charset {
+namespace {
 
+namespace tables = gb18030_tables;
+
+constexpr bool in_range(uint8_t byte, uint8_t low, uint8_t high) { return byte >= low && byte <= high; }
+
+// U+0000 is never the answer of a lookup below, so it stands for null.
+constexpr char32_t kNoCodePoint = 0;
+
+// https://encoding.spec.whatwg.org/#index-gb18030-ranges-code-point
+char32_t ranges_code_point(uint32_t pointer) {
+  if ((pointer > 39419 && pointer < 189000) || pointer > 1237575) return kNoCodePoint;
+  if (pointer == 7457) return 0xE7C7;
+  const tables::Range* end = tables::kRanges + tables::kRangeCount;
+  const tables::Range* after = std::upper_bound(
+      tables::kRanges, end, pointer, [](uint32_t p, const tables::Range& r) { return p < r.pointer; });
+  // kRanges[0].pointer is 0, so `after` is past the first entry.
+  const tables::Range& range = after[-1];
+  return range.code_point + (pointer - range.pointer);
+}
+
+// https://encoding.spec.whatwg.org/#index-gb18030-ranges-pointer
+// `cp` is at least U+0080, the first code point of the ranges.
+uint32_t ranges_pointer(char32_t cp) {
+  if (cp == 0xE7C7) return 7457;
+  const tables::Range* end = tables::kRanges + tables::kRangeCount;
+  const tables::Range* after = std::upper_bound(
+      tables::kRanges, end, cp, [](char32_t c, const tables::Range& r) { return c < r.code_point; });
+  const tables::Range& range = after[-1];
+  return range.pointer + (cp - range.code_point);
+}
+
+// The index pointer of `cp` in index gb18030, or -1.
+int32_t two_byte_pointer(char32_t cp) {
+  if (cp > tables::kMaxTwoByteCodePoint) return -1;
+  const uint16_t* end = tables::kEncode + tables::kEncodePages[(cp >> 8) + 1];
+  const uint16_t* found = std::lower_bound(tables::kEncode + tables::kEncodePages[cp >> 8], end, cp,
+                                           [](uint16_t pointer, char32_t c) { return tables::kDecode[pointer] < c; });
+  if (found == end || tables::kDecode[*found] != cp) return -1;
+  return *found;
+}
+
+// The encoder's own table of Private Use code points whose two-byte form
+// index gb18030 now gives to other code points; ordered by code point.
+struct PrivateUse {
+  uint16_t code_point;
+  uint8_t lead;
+  uint8_t trail;
+};
+constexpr PrivateUse kPrivateUse[] = {
+    {0xE78D, 0xA6, 0xD9}, {0xE78E, 0xA6, 0xDA}, {0xE78F, 0xA6, 0xDB}, {0xE790, 0xA6, 0xDC},
+    {0xE791, 0xA6, 0xDD}, {0xE792, 0xA6, 0xDE}, {0xE793, 0xA6, 0xDF}, {0xE794, 0xA6, 0xEC},
+    {0xE795, 0xA6, 0xED}, {0xE796, 0xA6, 0xF3}, {0xE81E, 0xFE, 0x59}, {0xE826, 0xFE, 0x61},
+    {0xE82B, 0xFE, 0x66}, {0xE82C, 0xFE, 0x67}, {0xE832, 0xFE, 0x6D}, {0xE843, 0xFE, 0x7E},
+    {0xE854, 0xFE, 0x90}, {0xE864, 0xFE, 0xA0},
+};
+static_assert(std::size(kPrivateUse) == 18);
+
+const PrivateUse* private_use(char32_t cp) {
+  if (cp < kPrivateUse[0].code_point || cp > std::end(kPrivateUse)[-1].code_point) return nullptr;
+  const PrivateUse* found = std::lower_bound(std::begin(kPrivateUse), std::end(kPrivateUse), cp,
+                                             [](const PrivateUse& e, char32_t c) { return e.code_point < c; });
+  return found->code_point == cp ? found : nullptr;
+}
+
+}  // namespace
+
+// https://encoding.spec.whatwg.org/#gb18030-decoder
+// Read with a position instead of the first/second/third state: restoring
+// bytes to the queue is resuming one byte after the lead, and the end of
+// the input inside a sequence is one error for everything left.
 size_t decode_gb18030(Bytes input, uint8_t* out, bool& had_errors) {
+  const uint8_t* in = input.data();
+  const size_t size = input.size();
+  size_t pos = 0;
   uint8_t* o = out;
-  for (uint8_t b : input) {
-    if (b < 0x80) {
-      *o++ = b;
-    } else {
-      o += write_replacement(o);
-      had_errors = true;
+  auto error = [&] {
+    o += write_replacement(o);
+    had_errors = true;
+  };
+  while (pos < size) {
+    size_t run = ascii_prefix(in + pos, size - pos);
+    if (run != 0) std::memcpy(o, in + pos, run);
+    o += run;
+    pos += run;
+    while (pos < size && in[pos] >= 0x80) {
+      const uint8_t first = in[pos];
+      if (first == 0x80) {
+        o += write_utf8(0x20AC, o);
+        ++pos;
+        continue;
+      }
+      if (first == 0xFF) {
+        error();
+        ++pos;
+        continue;
+      }
+      const size_t left = size - pos;
+      if (left < 2) {
+        error();
+        pos = size;
+        break;
+      }
+      const uint8_t second = in[pos + 1];
+      if (in_range(second, 0x30, 0x39)) {
+        if (left < 3) {
+          error();
+          pos = size;
+          break;
+        }
+        const uint8_t third = in[pos + 2];
+        if (!in_range(third, 0x81, 0xFE)) {
+          error();  // second and third are read again
+          ++pos;
+          continue;
+        }
+        if (left < 4) {
+          error();
+          pos = size;
+          break;
+        }
+        const uint8_t fourth = in[pos + 3];
+        if (!in_range(fourth, 0x30, 0x39)) {
+          error();  // second, third and fourth are read again
+          ++pos;
+          continue;
+        }
+        // At most 125 * 12600 + 12599, far below 2^32.
+        uint32_t pointer = (uint32_t{first} - 0x81) * (10 * 126 * 10) + (uint32_t{second} - 0x30) * (10 * 126) +
+                           (uint32_t{third} - 0x81) * 10 + (uint32_t{fourth} - 0x30);
+        pos += 4;
+        char32_t cp = ranges_code_point(pointer);
+        if (cp == kNoCodePoint) {
+          error();
+        } else {
+          o += write_utf8(cp, o);
+        }
+        continue;
+      }
+      if (in_range(second, 0x40, 0x7E) || in_range(second, 0x80, 0xFE)) {
+        const uint8_t offset = second < 0x7F ? 0x40 : 0x41;
+        char32_t cp = tables::kDecode[(first - 0x81) * 190 + (second - offset)];
+        if (cp != kNoCodePoint) {
+          o += write_utf8(cp, o);
+          pos += 2;
+          continue;
+        }
+      }
+      error();
+      pos += second < 0x80 ? 1 : 2;  // an ASCII trail is read again
     }
   }
   return static_cast<size_t>(o - out);
 }
 
-bool encode_gb18030(Bytes text, bool, ByteBuffer& out, bool& unmappable) {
+// https://encoding.spec.whatwg.org/#gb18030-encoder
+bool encode_gb18030(Bytes text, bool gbk, ByteBuffer& out, bool& unmappable) {
+  const uint8_t* in = text.data();
+  const size_t size = text.size();
+  if (!out.reserve_extra(size)) return false;
   size_t pos = 0;
-  while (pos < text.size()) {
-    char32_t cp = read_utf8(text.data(), text.size(), pos);
-    if (!out.reserve_extra(kMaxCharRef)) return false;
-    if (cp < 0x80) {
-      out.push(static_cast<uint8_t>(cp));
-    } else {
-      unmappable = true;
-      append_char_ref(cp, out);
+  while (pos < size) {
+    size_t run = ascii_prefix(in + pos, size - pos);
+    if (!out.reserve_extra(run)) return false;
+    out.append(in + pos, run);
+    pos += run;
+    while (pos < size && in[pos] >= 0x80) {
+      // The longest output for one code point is a character reference.
+      if (!out.reserve_extra(kMaxCharRef)) return false;
+      const char32_t cp = read_utf8(in, size, pos);
+      if (cp == 0xE5E5) {
+        // Index gb18030 gives its two bytes to U+3000, so it has no bytes.
+        unmappable = true;
+        append_char_ref(cp, out);
+        continue;
+      }
+      if (gbk && cp == 0x20AC) {
+        out.push(0x80);
+        continue;
+      }
+      if (const PrivateUse* pua = private_use(cp)) {
+        out.push(pua->lead);
+        out.push(pua->trail);
+        continue;
+      }
+      if (int32_t pointer = two_byte_pointer(cp); pointer >= 0) {
+        const uint32_t trailing = static_cast<uint32_t>(pointer) % 190;
+        out.push(static_cast<uint8_t>(static_cast<uint32_t>(pointer) / 190 + 0x81));
+        out.push(static_cast<uint8_t>(trailing + (trailing < 0x3F ? 0x40 : 0x41)));
+        continue;
+      }
+      if (gbk) {
+        unmappable = true;
+        append_char_ref(cp, out);
+        continue;
+      }
+      uint32_t pointer = ranges_pointer(cp);
+      out.push(static_cast<uint8_t>(pointer / (10 * 126 * 10) + 0x81));
+      pointer %= 10 * 126 * 10;
+      out.push(static_cast<uint8_t>(pointer / (10 * 126) + 0x30));
+      pointer %= 10 * 126;
+      out.push(static_cast<uint8_t>(pointer / 10 + 0x81));
+      out.push(static_cast<uint8_t>(pointer % 10 + 0x30));
     }
   }
   return true;
