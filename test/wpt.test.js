@@ -68,10 +68,27 @@ function checkLabel(v) {
   }
 }
 
+// The encoding a leading byte order mark chooses, as a label, or null.
+function markOf(bytes) {
+  if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) return { label: 'utf-8', name: 'UTF-8' };
+  if (bytes[0] === 0xff && bytes[1] === 0xfe) return { label: 'utf-16le', name: 'UTF-16LE' };
+  if (bytes[0] === 0xfe && bytes[1] === 0xff) return { label: 'utf-16be', name: 'UTF-16BE' };
+  return null;
+}
+
 function checkDecode(v) {
   const bytes = hexBytes(v.bytes);
   const e = v.expect;
-  if ('notText' in e) {
+  const mark = markOf(bytes);
+  if (mark && !isEncoding(v.label, mark.name) && !('notText' in e)) {
+    // Known difference: a mark of another encoding chooses that encoding
+    // (FE FF before gb18030 bytes is a UTF-16BE mark), so the label's own
+    // expectation does not apply.
+    const got = outcome(() => addon.decode(bytes, v.label));
+    const viaMark = outcome(() => addon.decode(bytes, mark.label));
+    assert.strictEqual(got.value, viaMark.value);
+    assert.strictEqual('threw' in got, 'threw' in viaMark);
+  } else if ('notText' in e) {
     // Known difference: the mark of another encoding chooses that encoding.
     assert.ok(v.bomOf, 'notText without a byte order mark');
     const got = outcome(() => addon.decode(bytes, v.label));
