@@ -56,8 +56,11 @@ struct State {
   uint32_t generation = 0;
   std::vector<LiveStorage> live;
   uint64_t external_created = 0;
-  uint64_t external_freed = 0;
-  uint64_t external_bad_frees = 0;
+  uint64_t external_finalized = 0;  // finalizer runs for live storage
+  uint64_t external_freed = 0;      // ... that gave the storage back
+  uint64_t external_bad_frees = 0;  // finalizer runs for storage not live
+  void* finalizing = nullptr;
+  bool finalizing_freed = false;
   // Storage for which an external Buffer was refused: the caller must free
   // it at once.
   std::vector<void*> refused;
@@ -121,14 +124,20 @@ void counting_finalize(napi_env env, void* data, void* hint) {
   State& s = state();
   auto* finalizer = static_cast<Finalizer*>(hint);
   auto it = std::find_if(s.live.begin(), s.live.end(), [&](const LiveStorage& l) { return l.data == data; });
-  if (it == s.live.end()) {
-    ++s.external_bad_frees;
-  } else {
-    if (it->generation == s.generation) ++s.external_freed;
-    s.live.erase(it);
-  }
+  bool known = it != s.live.end();
+  bool current = known && it->generation == s.generation;
+  if (known) s.live.erase(it);
+  s.finalizing = data;
+  s.finalizing_freed = false;
   finalizer->callback(env, data, finalizer->hint);
+  s.finalizing = nullptr;
   delete finalizer;
+  if (!known) {
+    ++s.external_bad_frees;
+  } else if (current) {
+    ++s.external_finalized;
+    if (s.finalizing_freed) ++s.external_freed;
+  }
 }
 
 // ---- the `__faults` control object ----
@@ -181,7 +190,7 @@ napi_value js_reset(napi_env env, napi_callback_info /*info*/) {
   s.armed.clear();
   std::fill(std::begin(s.calls), std::end(s.calls), 0);
   ++s.generation;
-  s.external_created = s.external_freed = s.external_bad_frees = 0;
+  s.external_created = s.external_finalized = s.external_freed = s.external_bad_frees = 0;
   s.refused.clear();
   s.refused_count = s.refused_freed = 0;
   return undefined_value(env);
@@ -205,9 +214,9 @@ napi_value js_counters(napi_env env, napi_callback_info /*info*/) {
   napi_value object = nullptr;
   napi_create_object(env, &object);
   const std::pair<const char*, uint64_t> fields[] = {
-      {"externalCreated", s.external_created},   {"externalFreed", s.external_freed},
-      {"externalBadFrees", s.external_bad_frees}, {"refusedStorage", s.refused_count},
-      {"refusedStorageFreed", s.refused_freed},
+      {"externalCreated", s.external_created},     {"externalFinalized", s.external_finalized},
+      {"externalFreed", s.external_freed},         {"externalBadFrees", s.external_bad_frees},
+      {"refusedStorage", s.refused_count},         {"refusedStorageFreed", s.refused_freed},
   };
   for (const auto& [name, value] : fields) {
     napi_set_named_property(env, object, name, number_value(env, static_cast<double>(value)));
@@ -277,11 +286,12 @@ napi_status fault_napi_create_external_buffer(napi_env env, size_t length, void*
 }
 
 // Every free() inside this addon comes here (the version script keeps the
-// symbol local), so that storage refused as an external Buffer can be seen
-// going back to the allocator.
+// symbol local), so that storage refused as an external Buffer, or handed
+// to a finalizer, can be seen going back to the allocator.
 extern "C" void free(void* pointer) noexcept {
   if (pointer != nullptr) {
     auto& s = strictcodec::faults::state();
+    if (pointer == s.finalizing) s.finalizing_freed = true;
     auto it = std::find(s.refused.begin(), s.refused.end(), pointer);
     if (it != s.refused.end()) {
       s.refused.erase(it);
