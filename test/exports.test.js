@@ -42,7 +42,10 @@ test('strictcodec.node exports napi_register_module_v1 and nothing else', { skip
 });
 
 test('strictcodec.node contains nothing of the fault-injection build', { skip }, () => {
-  const text = fs.readFileSync(shipped).toString('latin1');
-  const found = text.match(/[\w.]*fault[\w.]*/i);
+  // Debug information names the source tree, whatever its name; "default"
+  // (std::default_delete) is no find either.
+  const root = path.resolve(__dirname, '..');
+  const text = fs.readFileSync(shipped).toString('latin1').split(root).join('');
+  const found = text.match(/[\w.]*(?<!de)fault[\w.]*/i);
   assert.equal(found, null, `found ${found}`);
 });

@@ -104,7 +104,15 @@ test('a failing Node-API call inside a function becomes its thrown error', { ski
       'Failed to create napi buffer', 'GenericFailure'],
     ['napi_create_buffer', 1, GenericFailure, (a) => a.encodeWithBuffer(new Uint8Array(0), 'utf-8', 'latin1'),
       'Failed to create napi buffer', 'GenericFailure'],
+    // The label's length query (#1) succeeds, the copy (#2) fails.
+    ['napi_get_value_string_utf8', 2, GenericFailure, (a) => a.decode(hi(), 'utf-8'),
+      'Failed to convert napi `String` into a native string', 'GenericFailure'],
     ['napi_typeof', 1, GenericFailure, (a) => a.decode(hi(), 42), '', 'GenericFailure'],
+    ['napi_coerce_to_string', 1, InvalidArg, (a) => a.decode(hi(), true), '', 'InvalidArg'],
+    // #1 refuses the number as a string; #2 is the length of its coerced text.
+    ['napi_get_value_string_utf8', 2, GenericFailure, (a) => a.decode(hi(), 42), '', 'GenericFailure'],
+    ['napi_create_reference', 1, GenericFailure, (a) => a.encode({ toJSON() { throw new Error('x'); } }, 'utf-8'),
+      'Create Error reference failed', 'GenericFailure'],
     ['napi_get_global', 1, GenericFailure, (a) => a.decode(hi(), { a: 1 }),
       'Get global object from Env failed', 'GenericFailure'],
     ['napi_get_named_property', 1, GenericFailure, (a) => a.decode(hi(), { a: 1 }),

@@ -115,8 +115,10 @@ void read_environment() {
 
 using FreeFunction = void (*)(void*);
 
+// The process's own free(): this addon's free() is local, so the global
+// lookup never finds it.
 FreeFunction host_free() {
-  static FreeFunction function = reinterpret_cast<FreeFunction>(dlsym(RTLD_NEXT, "free"));
+  static FreeFunction function = reinterpret_cast<FreeFunction>(dlsym(RTLD_DEFAULT, "free"));
   return function;
 }
 
