@@ -189,7 +189,7 @@ test('external Buffer storage is freed exactly once, only after collection', {
   let kept = [];
   for (let i = 0; i < 16; i++) {
     kept.push(i % 2 ? addon.encode(`text ${i} `.repeat(i + 1), 'utf-8')
-                    : addon.encodeWithBuffer(new Uint8Array([0x41 + i, 0xe9]), 'latin1', 'utf-16le'));
+                    : addon.encodeWithBuffer(new Uint8Array([0x41 + i, 0xe9]), 'latin1', 'utf-8'));
   }
   const copies = kept.map((b) => Buffer.from(b));
   for (let i = 0; i < 5; i++) {
@@ -217,7 +217,7 @@ test('external Buffer storage is freed exactly once, only after collection', {
 
 // Runs `call(addon)` in a child node with the faults armed; the child prints
 // the outcome as JSON.
-function inChild(armed, call, env = {}) {
+function inChild(armed, call) {
   const script = `
     const addon = require(${JSON.stringify(addonPath)});
     for (const [name, nth, status] of ${JSON.stringify(armed)}) addon.__faults.arm(name, nth, status);
@@ -229,7 +229,7 @@ function inChild(armed, call, env = {}) {
     }
     process.stdout.write(JSON.stringify(outcome));`;
   const child = spawnSync(process.execPath, ['-e', script], {
-    encoding: 'utf8', timeout: 60000, env: { ...process.env, ...env },
+    encoding: 'utf8', timeout: 60000,
   });
   assert.ifError(child.error);
   return child;
