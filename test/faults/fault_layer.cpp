@@ -92,9 +92,9 @@ void arm(Fn fn, uint32_t nth, napi_status status) { state().armed.push_back({fn,
 
 // STRICTCODEC_FAULTS="name:nth:status,..."
 void read_environment() {
-  const char* spec = std::getenv("STRICTCODEC_FAULTS");
-  if (spec == nullptr) return;
-  std::string_view rest(spec);
+  const char* value = std::getenv("STRICTCODEC_FAULTS");
+  if (value == nullptr) return;
+  std::string_view rest(value);
   while (!rest.empty()) {
     size_t comma = rest.find(',');
     std::string entry(rest.substr(0, comma));
