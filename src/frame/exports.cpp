@@ -51,5 +51,8 @@ extern "C" __attribute__((visibility("default"))) napi_value napi_register_modul
                                                                 "`"));
     }
   }
+#ifdef STRICTCODEC_FAULT_INJECTION
+  strictcodec::faults::install_control(env, exports);  // test-only build: the `__faults` control object
+#endif
   return exports;
 }
