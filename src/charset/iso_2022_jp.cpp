@@ -20,13 +20,22 @@ constexpr uint8_t kEsc = 0x1B;
 enum class DecoderState : uint8_t { Ascii, Roman, Katakana, LeadByte, TrailByte, EscapeStart, Escape };
 
 // Length of the leading run of bytes that the ASCII state passes through
-// unchanged: ASCII other than SO, SI and ESC.
+// unchanged: ASCII other than SO, SI and ESC. ISO-2022-JP text is all 7-bit,
+// so ascii_prefix is given one block at a time: over the whole rest it would
+// run to the end of the input before every escape sequence.
 size_t plain_ascii_run(const uint8_t* in, size_t size) {
-  size_t run = ascii_prefix(in, size);
-  for (size_t i = 0; i < run; ++i) {
-    if (is_shift_or_escape(in[i])) return i;
+  constexpr size_t kBlock = 64;
+  size_t pos = 0;
+  while (pos < size) {
+    size_t block = size - pos < kBlock ? size - pos : kBlock;
+    size_t run = ascii_prefix(in + pos, block);
+    for (size_t i = 0; i < run; ++i) {
+      if (is_shift_or_escape(in[pos + i])) return pos + i;
+    }
+    pos += run;
+    if (run < block) break;
   }
-  return run;
+  return pos;
 }
 
 }  // namespace
@@ -40,8 +49,8 @@ size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
   DecoderState state = DecoderState::Ascii;
   DecoderState output_state = DecoderState::Ascii;
   uint8_t leading = 0;
-  // Set by an escape sequence, cleared by anything else: an escape right
-  // after another one is an error (it would have selected nothing).
+  // True right after an escape sequence that selected a set. Another escape
+  // sequence then is an error: the first one was followed by no character.
   bool output = false;
 
   auto error = [&] {

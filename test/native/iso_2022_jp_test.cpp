@@ -57,7 +57,7 @@ TEST(Iso2022Jp, EscapeSequencesAndTheOutputFlag) {
     bool errors;
   };
   const Case cases[] = {
-      // An escape selecting a set is no output, so nothing follows is fine.
+      // An escape sequence may end the input or follow text.
       {"1B 24 42", "", false},
       {"1B 28 42 41", "A", false},
       {"41 1B 28 4A", "A", false},
@@ -96,6 +96,27 @@ TEST(Iso2022Jp, EscapeSequencesAndTheOutputFlag) {
       {"1B 24 42 30 1B 41 30", "{FFFD}{FFFD}{524D}", true},
   };
   for (const Case& c : cases) check_decode("iso-2022-jp", c.bytes, c.text, c.errors);
+}
+
+// The ASCII state's fast path works in blocks: SO, SI and ESC must stop it
+// at any offset, within a block and on either side of a block boundary.
+TEST(Iso2022Jp, ControlsEndLongAsciiRuns) {
+  for (size_t n : {1, 15, 16, 17, 63, 64, 65, 127, 128, 129, 300}) {
+    std::string run(n, 'a');
+    for (uint8_t control : {0x0E, 0x0F}) {
+      DecodeOutcome got = decode("iso-2022-jp", as_bytes(run + static_cast<char>(control) + run));
+      ASSERT_EQ(got.text, run + utf8_of(0xFFFD) + run) << n;
+      ASSERT_TRUE(got.errors);
+      EncodeOutcome encoded = encode("iso-2022-jp", run + static_cast<char>(control) + run);
+      ASSERT_EQ(std::string(encoded.bytes.begin(), encoded.bytes.end()), run + "&#65533;" + run) << n;
+      ASSERT_TRUE(encoded.unmappable);
+    }
+    DecodeOutcome got = decode("iso-2022-jp", as_bytes(run + "\x1B(J\\" + run));
+    ASSERT_EQ(got.text, run + utf8_of(0xA5) + run) << n;
+    ASSERT_FALSE(got.errors);
+    EncodeOutcome encoded = encode("iso-2022-jp", run + utf8_of(0xA5) + run);
+    ASSERT_EQ(std::string(encoded.bytes.begin(), encoded.bytes.end()), run + "\x1B(J\\" + run + "\x1B(B") << n;
+  }
 }
 
 TEST(Iso2022Jp, DecoderStaysWithinCapacity) {
