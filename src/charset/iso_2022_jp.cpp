@@ -1,35 +1,287 @@
-// PLACEHOLDER for the ISO-2022-JP codec while it is being written: every
-// non-ASCII byte decodes as malformed and every non-ASCII code point is
-// unmappable. Replaced by the real codec before release.
+// ISO-2022-JP: 7-bit text switching between ASCII, JIS X 0201 Roman,
+// JIS X 0201 katakana and JIS X 0208 by escape sequences.
+#include <cstring>
+
+#include "charset/ascii.h"
 #include "charset/families.h"
+#include "charset/jis.h"
 #include "charset/unicode.h"
 
 namespace strictcodec::charset {
 
-size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
-  uint8_t* o = out;
-  for (uint8_t b : input) {
-    if (b < 0x80) {
-      *o++ = b;
-    } else {
-      o += write_replacement(o);
-      had_errors = true;
+namespace {
+
+inline bool in_range(uint32_t value, uint32_t first, uint32_t last) { return value - first <= last - first; }
+
+inline bool is_shift_or_escape(uint32_t value) { return value == 0x0E || value == 0x0F || value == 0x1B; }
+
+constexpr uint8_t kEsc = 0x1B;
+
+enum class DecoderState : uint8_t { Ascii, Roman, Katakana, LeadByte, TrailByte, EscapeStart, Escape };
+
+// Length of the leading run of bytes that the ASCII state passes through
+// unchanged: ASCII other than SO, SI and ESC. ISO-2022-JP text is all 7-bit,
+// so ascii_prefix is given one block at a time: over the whole rest it would
+// run to the end of the input before every escape sequence.
+size_t plain_ascii_run(const uint8_t* in, size_t size) {
+  constexpr size_t kBlock = 64;
+  size_t pos = 0;
+  while (pos < size) {
+    size_t block = size - pos < kBlock ? size - pos : kBlock;
+    size_t run = ascii_prefix(in + pos, block);
+    for (size_t i = 0; i < run; ++i) {
+      if (is_shift_or_escape(in[pos + i])) return pos + i;
     }
+    pos += run;
+    if (run < block) break;
   }
-  return static_cast<size_t>(o - out);
+  return pos;
 }
 
-bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
+}  // namespace
+
+// https://encoding.spec.whatwg.org/#iso-2022-jp-decoder
+size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
+  const uint8_t* in = input.data();
+  size_t size = input.size();
   size_t pos = 0;
-  while (pos < text.size()) {
-    char32_t cp = read_utf8(text.data(), text.size(), pos);
-    if (!out.reserve_extra(kMaxCharRef)) return false;
-    if (cp < 0x80) {
-      out.push(static_cast<uint8_t>(cp));
-    } else {
-      unmappable = true;
-      append_char_ref(cp, out);
+  uint8_t* o = out;
+  DecoderState state = DecoderState::Ascii;
+  DecoderState output_state = DecoderState::Ascii;
+  uint8_t leading = 0;
+  // True right after an escape sequence that selected a set. Another escape
+  // sequence then is an error: the first one was followed by no character.
+  bool output = false;
+
+  auto error = [&] {
+    o += write_replacement(o);
+    had_errors = true;
+  };
+
+  // End of input is handled by the same switch as a byte, because the
+  // escape states put bytes back and the decoder then carries on with them.
+  for (;;) {
+    if (state == DecoderState::Ascii && pos < size) {
+      size_t run = plain_ascii_run(in + pos, size - pos);
+      if (run != 0) {
+        std::memcpy(o, in + pos, run);
+        o += run;
+        pos += run;
+        output = false;
+      }
     }
+    bool end = pos == size;
+    uint32_t byte = end ? 0 : in[pos++];
+    switch (state) {
+      case DecoderState::Ascii:
+        if (end) return static_cast<size_t>(o - out);
+        if (byte == kEsc) {
+          state = DecoderState::EscapeStart;
+        } else if (byte < 0x80 && !is_shift_or_escape(byte)) {
+          output = false;
+          *o++ = static_cast<uint8_t>(byte);
+        } else {
+          output = false;
+          error();
+        }
+        break;
+
+      case DecoderState::Roman:
+        if (end) return static_cast<size_t>(o - out);
+        if (byte == kEsc) {
+          state = DecoderState::EscapeStart;
+        } else if (byte == 0x5C) {
+          output = false;
+          o += write_utf8(0xA5, o);
+        } else if (byte == 0x7E) {
+          output = false;
+          o += write_utf8(0x203E, o);
+        } else if (byte < 0x80 && !is_shift_or_escape(byte)) {
+          output = false;
+          *o++ = static_cast<uint8_t>(byte);
+        } else {
+          output = false;
+          error();
+        }
+        break;
+
+      case DecoderState::Katakana:
+        if (end) return static_cast<size_t>(o - out);
+        if (byte == kEsc) {
+          state = DecoderState::EscapeStart;
+        } else if (in_range(byte, 0x21, 0x5F)) {
+          output = false;
+          o += write_utf8(0xFF61 - 0x21 + byte, o);
+        } else {
+          output = false;
+          error();
+        }
+        break;
+
+      case DecoderState::LeadByte:
+        if (end) return static_cast<size_t>(o - out);
+        if (byte == kEsc) {
+          state = DecoderState::EscapeStart;
+        } else if (in_range(byte, 0x21, 0x7E)) {
+          output = false;
+          leading = static_cast<uint8_t>(byte);
+          state = DecoderState::TrailByte;
+        } else {
+          output = false;
+          error();
+        }
+        break;
+
+      case DecoderState::TrailByte:
+        if (!end && byte == kEsc) {
+          // The output state stays "lead byte", where a failed escape returns.
+          state = DecoderState::EscapeStart;
+          error();
+        } else if (!end && in_range(byte, 0x21, 0x7E)) {
+          state = DecoderState::LeadByte;
+          uint32_t pointer = (leading - 0x21u) * 94 + (byte - 0x21u);
+          char32_t cp = jis::jis0208_code_point(pointer);
+          if (cp == 0) {
+            error();
+          } else {
+            o += write_utf8(cp, o);
+          }
+        } else {
+          state = DecoderState::LeadByte;
+          error();
+        }
+        break;
+
+      case DecoderState::EscapeStart:
+        if (!end && (byte == 0x24 || byte == 0x28)) {
+          leading = static_cast<uint8_t>(byte);
+          state = DecoderState::Escape;
+          break;
+        }
+        if (!end) --pos;
+        output = false;
+        state = output_state;
+        error();
+        break;
+
+      case DecoderState::Escape: {
+        uint8_t lead = leading;
+        leading = 0;
+        bool selected = true;
+        DecoderState next = DecoderState::Ascii;
+        if (lead == 0x28 && byte == 0x42) {
+          next = DecoderState::Ascii;
+        } else if (lead == 0x28 && byte == 0x4A) {
+          next = DecoderState::Roman;
+        } else if (lead == 0x28 && byte == 0x49) {
+          next = DecoderState::Katakana;
+        } else if (lead == 0x24 && (byte == 0x40 || byte == 0x42)) {
+          next = DecoderState::LeadByte;
+        } else {
+          selected = false;
+        }
+        if (selected) {
+          state = next;
+          output_state = next;
+          bool previous = output;
+          output = true;
+          if (previous) error();
+          break;
+        }
+        // The lead ($ or "(") and the byte after it are read again in the
+        // state before the escape; they are the two bytes before pos.
+        pos -= end ? 1 : 2;
+        output = false;
+        state = output_state;
+        error();
+        break;
+      }
+    }
+  }
+}
+
+// https://encoding.spec.whatwg.org/#iso-2022-jp-encoder
+bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
+  enum class State : uint8_t { Ascii, Roman, Jis0208 };
+  // Worst case for one code point: ESC ( B then a character reference.
+  constexpr size_t kMaxPerCodePoint = 3 + kMaxCharRef;
+  const uint8_t* in = text.data();
+  size_t size = text.size();
+  size_t pos = 0;
+  State state = State::Ascii;
+
+  auto escape = [&](uint8_t b1, uint8_t b2) {
+    out.push(kEsc);
+    out.push(b1);
+    out.push(b2);
+  };
+
+  while (pos < size) {
+    if (state == State::Ascii) {
+      size_t run = plain_ascii_run(in + pos, size - pos);
+      if (run != 0) {
+        if (!out.reserve_extra(run)) return false;
+        out.append(in + pos, run);
+        pos += run;
+        if (pos == size) break;
+      }
+    }
+    if (!out.reserve_extra(kMaxPerCodePoint)) return false;
+    char32_t cp = read_utf8(in, size, pos);
+    // Each pass either writes the code point (or its error) and leaves, or
+    // switches state and goes round again with the same code point.
+    for (;;) {
+      if (state != State::Jis0208 && is_shift_or_escape(cp)) {
+        // Reported as U+FFFD: the character reference must not carry the
+        // control's own number.
+        unmappable = true;
+        append_char_ref(kReplacement, out);
+        break;
+      }
+      if (state == State::Ascii && cp < 0x80) {
+        out.push(static_cast<uint8_t>(cp));
+        break;
+      }
+      if (state == State::Roman && ((cp < 0x80 && cp != 0x5C && cp != 0x7E) || cp == 0xA5 || cp == 0x203E)) {
+        out.push(cp == 0xA5 ? 0x5C : cp == 0x203E ? 0x7E : static_cast<uint8_t>(cp));
+        break;
+      }
+      if (cp < 0x80) {
+        escape(0x28, 0x42);
+        state = State::Ascii;
+        continue;
+      }
+      if (cp == 0xA5 || cp == 0x203E) {
+        escape(0x28, 0x4A);
+        state = State::Roman;
+        continue;
+      }
+      if (cp == 0x2212) cp = 0xFF0D;
+      if (jis::is_half_width_katakana(cp)) cp = jis::full_width_katakana(cp);
+      uint32_t pointer = jis::jis0208_pointer(cp);
+      if (pointer == jis::kNoPointer) {
+        if (state == State::Jis0208) {
+          escape(0x28, 0x42);
+          state = State::Ascii;
+          continue;
+        }
+        unmappable = true;
+        append_char_ref(cp, out);
+        break;
+      }
+      if (state != State::Jis0208) {
+        escape(0x24, 0x42);
+        state = State::Jis0208;
+        continue;
+      }
+      out.push(static_cast<uint8_t>(pointer / 94 + 0x21));
+      out.push(static_cast<uint8_t>(pointer % 94 + 0x21));
+      break;
+    }
+  }
+  if (state != State::Ascii) {
+    if (!out.reserve_extra(3)) return false;
+    escape(0x28, 0x42);
   }
   return true;
 }

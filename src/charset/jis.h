@@ -1,0 +1,81 @@
+// Lookups in index jis0208, index jis0212 and index ISO-2022-JP katakana,
+// shared by the EUC-JP, ISO-2022-JP and Shift_JIS codecs.
+#pragma once
+
+#include <cstdint>
+
+#include "charset/tables/jis.h"
+
+namespace strictcodec::charset::jis {
+
+inline constexpr uint32_t kNoPointer = UINT32_MAX;
+
+namespace detail {
+
+inline char32_t row_lookup(const uint8_t* rows, uint32_t row_count, const uint16_t* cells, uint32_t pointer) {
+  uint32_t row = pointer / jis_tables::kRowLength;
+  if (row >= row_count) return 0;
+  uint32_t slot = rows[row];
+  if (slot == jis_tables::kNoRow) return 0;
+  return cells[slot * jis_tables::kRowLength + pointer % jis_tables::kRowLength];
+}
+
+}  // namespace detail
+
+// https://encoding.spec.whatwg.org/#index-code-point in index jis0208; 0 when
+// the pointer has no entry (no entry maps to U+0000).
+inline char32_t jis0208_code_point(uint32_t pointer) {
+  return detail::row_lookup(jis_tables::kJis0208Rows, jis_tables::kJis0208RowCount, jis_tables::kJis0208Cells,
+                            pointer);
+}
+
+// https://encoding.spec.whatwg.org/#index-code-point in index jis0212; 0 when
+// the pointer has no entry.
+inline char32_t jis0212_code_point(uint32_t pointer) {
+  return detail::row_lookup(jis_tables::kJis0212Rows, jis_tables::kJis0212RowCount, jis_tables::kJis0212Cells,
+                            pointer);
+}
+
+// https://encoding.spec.whatwg.org/#index-pointer in index jis0208: the first
+// pointer of `cp`, or kNoPointer. A binary search over the code point's
+// 256-code-point page, comparing through the decode table.
+inline uint32_t jis0208_pointer(char32_t cp) {
+  if (cp > 0xFFFF) return kNoPointer;
+  uint32_t page = cp >> 8;
+  uint32_t lo = jis_tables::kJis0208Pages[page];
+  uint32_t hi = jis_tables::kJis0208Pages[page + 1];
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    uint32_t pointer = jis_tables::kJis0208ByCodePoint[mid];
+    char32_t at = jis0208_code_point(pointer);
+    if (at == cp) return pointer;
+    if (at < cp) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return kNoPointer;
+}
+
+// https://encoding.spec.whatwg.org/#index-shift_jis-pointer
+// Dropping pointers 8272 to 8835 changes the answer only for code points
+// whose first pointer lies there; the table holds their next one.
+inline uint32_t shift_jis_pointer(char32_t cp) {
+  uint32_t pointer = jis0208_pointer(cp);
+  if (pointer == kNoPointer || pointer < jis_tables::kShiftJisExcludedFirst ||
+      pointer > jis_tables::kShiftJisExcludedLast) {
+    return pointer;
+  }
+  uint16_t other = jis_tables::kShiftJisAlternates[pointer - jis_tables::kShiftJisExcludedFirst];
+  return other == jis_tables::kNoPointer ? kNoPointer : other;
+}
+
+// index ISO-2022-JP katakana for half-width katakana U+FF61 to U+FF9F.
+inline char32_t full_width_katakana(char32_t half_width) {
+  return jis_tables::kIso2022JpKatakana[half_width - 0xFF61];
+}
+
+inline bool is_half_width_katakana(char32_t cp) { return cp >= 0xFF61 && cp <= 0xFF9F; }
+
+}  // namespace strictcodec::charset::jis

@@ -1,0 +1,174 @@
+// Tables of index jis0208, index jis0212 and index ISO-2022-JP katakana for
+// the EUC-JP, ISO-2022-JP and Shift_JIS codecs (see src/charset/jis.h for
+// how they are read).
+//
+// Decoding: an index is cut into rows of 94 pointers; a row with no entry
+// has no cells. Encoding: the first pointer of every code point of index
+// jis0208, ordered by code point and bucketed by the code point's high byte;
+// the code points themselves are not stored, they are the decode table's
+// cells for those pointers.
+
+const kRow = 94;
+const kNoRow = 0xff;
+const kNoPointer = 0xffff;
+// Index Shift_JIS pointer: index jis0208 without these pointers.
+const kShiftJisExcludedFirst = 8272;
+const kShiftJisExcludedLast = 8835;
+
+function rows(values, per, fmt, indent = '    ') {
+  const out = [];
+  for (let i = 0; i < values.length; i += per) {
+    out.push(indent + values.slice(i, i + per).map(fmt).join(', ') + ',');
+  }
+  return out.join('\n');
+}
+
+const hex4 = (v) => '0x' + v.toString(16).toUpperCase().padStart(4, '0');
+const dec = (v) => String(v);
+
+function checkedIndex(data, name) {
+  const pairs = data.readIndex(name);
+  const seen = new Set();
+  for (const [pointer, cp] of pairs) {
+    if (!Number.isInteger(pointer) || pointer < 0 || seen.has(pointer)) throw new Error(`${name}: bad pointer ${pointer}`);
+    // 0 marks an empty cell, and every cell is 16 bits wide.
+    if (!(cp > 0 && cp <= 0xffff)) throw new Error(`${name}: code point of ${pointer} does not fit`);
+    seen.add(pointer);
+  }
+  return pairs;
+}
+
+// Rows of 94 pointers; returns the slot of each row and the cells of the
+// rows that have any entry.
+function rowTable(pairs) {
+  const rowCount = Math.floor(Math.max(...pairs.map(([p]) => p)) / kRow) + 1;
+  const byPointer = new Map(pairs);
+  const slots = [];
+  const cells = [];
+  for (let row = 0; row < rowCount; row++) {
+    const line = [];
+    for (let col = 0; col < kRow; col++) line.push(byPointer.get(row * kRow + col) ?? 0);
+    if (line.every((cp) => cp === 0)) {
+      slots.push(kNoRow);
+    } else {
+      slots.push(cells.length / kRow);
+      cells.push(...line);
+    }
+  }
+  if (cells.length / kRow >= kNoRow) throw new Error('too many rows for 8-bit slots');
+  return { slots, cells };
+}
+
+function rowTableSource(name, table) {
+  return `const uint8_t ${name}Rows[${table.slots.length}] = {
+${rows(table.slots, 16, dec)}
+};
+
+const uint16_t ${name}Cells[${table.cells.length}] = {
+${rows(table.cells, 12, hex4)}
+};
+`;
+}
+
+export function generate(data) {
+  const jis0208 = checkedIndex(data, 'jis0208');
+  const jis0212 = checkedIndex(data, 'jis0212');
+  const katakana = checkedIndex(data, 'iso-2022-jp-katakana');
+
+  const rows0208 = rowTable(jis0208);
+  const rows0212 = rowTable(jis0212);
+
+  // Index pointer: the first pointer of each code point.
+  const sorted0208 = [...jis0208].sort((a, b) => a[0] - b[0]);
+  const first = new Map();
+  for (const [pointer, cp] of sorted0208) if (!first.has(cp)) first.set(cp, pointer);
+  const byCodePoint = [...first.entries()].sort((a, b) => a[0] - b[0]);
+  if (byCodePoint.length >= kNoPointer) throw new Error('too many code points for 16-bit offsets');
+  // The encoders rely on this: a first pointer gives two bytes of 94 values.
+  if (byCodePoint.some(([, p]) => p >= kRow * kRow)) throw new Error('jis0208: a first pointer is beyond 94 x 94');
+  const pages = [];
+  for (let page = 0, i = 0; page <= 256; page++) {
+    while (i < byCodePoint.length && byCodePoint[i][0] >> 8 < page) i++;
+    pages.push(i);
+  }
+
+  // For the excluded pointers: the index Shift_JIS pointer of their code
+  // point, which is the code point's first pointer outside the range.
+  const alternates = [];
+  const byPointer = new Map(jis0208);
+  for (let p = kShiftJisExcludedFirst; p <= kShiftJisExcludedLast; p++) {
+    const cp = byPointer.get(p);
+    const other = cp === undefined ? undefined
+      : sorted0208.find(([q, c]) => c === cp && (q < kShiftJisExcludedFirst || q > kShiftJisExcludedLast));
+    alternates.push(other ? other[0] : kNoPointer);
+  }
+
+  if (katakana.length !== 63 || katakana.some(([p], i) => p !== i)) throw new Error('iso-2022-jp-katakana: expected pointers 0 to 62');
+
+  const source = 'index-jis0208.txt, index-jis0212.txt, index-iso-2022-jp-katakana.txt';
+  const header = `${data.header(source)}
+#pragma once
+
+#include <cstdint>
+
+namespace strictcodec::charset::jis_tables {
+
+inline constexpr uint32_t kRowLength = ${kRow};
+inline constexpr uint8_t kNoRow = 0x${kNoRow.toString(16).toUpperCase()};
+inline constexpr uint16_t kNoPointer = ${hex4(kNoPointer)};
+inline constexpr uint32_t kShiftJisExcludedFirst = ${kShiftJisExcludedFirst};
+inline constexpr uint32_t kShiftJisExcludedLast = ${kShiftJisExcludedLast};
+
+// index jis0208, pointer -> code point: row slot of pointer / 94 (kNoRow for
+// a row without entries), then cell slot * 94 + pointer % 94 (0: no entry).
+inline constexpr uint32_t kJis0208RowCount = ${rows0208.slots.length};
+extern const uint8_t kJis0208Rows[${rows0208.slots.length}];
+extern const uint16_t kJis0208Cells[${rows0208.cells.length}];
+
+// index jis0208, code point -> first pointer: the pointers of the code points
+// with high byte h are kJis0208ByCodePoint[kJis0208Pages[h]] up to
+// kJis0208ByCodePoint[kJis0208Pages[h + 1]], in code point order.
+extern const uint16_t kJis0208Pages[257];
+extern const uint16_t kJis0208ByCodePoint[${byCodePoint.length}];
+
+// Index Shift_JIS pointer of the code point at pointer
+// kShiftJisExcludedFirst + i, or kNoPointer.
+extern const uint16_t kShiftJisAlternates[${alternates.length}];
+
+// index jis0212, pointer -> code point, laid out as index jis0208.
+inline constexpr uint32_t kJis0212RowCount = ${rows0212.slots.length};
+extern const uint8_t kJis0212Rows[${rows0212.slots.length}];
+extern const uint16_t kJis0212Cells[${rows0212.cells.length}];
+
+// index ISO-2022-JP katakana: code point of U+FF61 + i.
+extern const uint16_t kIso2022JpKatakana[${katakana.length}];
+
+}  // namespace strictcodec::charset::jis_tables
+`;
+  const body = `${data.header(source)}
+#include "charset/tables/jis.h"
+
+namespace strictcodec::charset::jis_tables {
+
+${rowTableSource('kJis0208', rows0208)}
+const uint16_t kJis0208Pages[257] = {
+${rows(pages, 12, dec)}
+};
+
+const uint16_t kJis0208ByCodePoint[${byCodePoint.length}] = {
+${rows(byCodePoint.map(([, p]) => p), 12, dec)}
+};
+
+const uint16_t kShiftJisAlternates[${alternates.length}] = {
+${rows(alternates, 12, dec)}
+};
+
+${rowTableSource('kJis0212', rows0212)}
+const uint16_t kIso2022JpKatakana[${katakana.length}] = {
+${rows(katakana.map(([, cp]) => cp), 12, hex4)}
+};
+
+}  // namespace strictcodec::charset::jis_tables
+`;
+  return { 'jis.h': header, 'jis.cpp': body };
+}
