@@ -7,16 +7,6 @@ const { addon, scale, hex, assertThrowsCode, unsupported, collectGarbage, ENCODI
 const { encode } = addon;
 const unmappable = (label) => `Encoding UTF-8 to ${label} had unmappable characters`;
 
-// The ISO-2022-JP encoder of this branch may still be the stand-in that
-// passes every ASCII byte through; the real one encodes U+00A5.
-const iso2022jpReady = (() => {
-  try {
-    encode('\u00a5', 'iso-2022-jp');
-    return true;
-  } catch {
-    return false;
-  }
-})();
 
 // Each case: [text, label, expected hex] or [text, label, Error message].
 function check(cases) {
@@ -58,8 +48,7 @@ test('ASCII text and U+0000 come back as the same bytes under every encoding', (
   }
 });
 
-test('ISO-2022-JP refuses the controls that would switch its state', { todo: !iso2022jpReady &&
-    'the ISO-2022-JP codec is still a stand-in on this branch' }, () => {
+test('ISO-2022-JP refuses the controls that would switch its state', () => {
   for (const control of ['\u000e', '\u000f', '\u001b']) {
     check([
       [control, 'iso-2022-jp', fails(unmappable('iso-2022-jp'))],
