@@ -118,7 +118,9 @@ check_addon() {  # LEG FILE EXPECT_FLOAT
   name=$(basename "$file")
   kind=$(file -b "$file")
   flags=$(readelf -h "$file" | sed -n 's/^ *Flags: *//p')
-  note "$name: $(stat -c %s "$file") bytes ($(arm-linux-gnueabi-strip -o /dev/stdout "$file" | wc -c) stripped); $flags"
+  arm-linux-gnueabi-strip -o "$file.stripped" "$file"
+  note "$name: $(stat -c %s "$file") bytes, $(stat -c %s "$file.stripped") stripped; $flags"
+  rm -f "$file.stripped"
   note "  $(readelf -A "$file" | grep -E 'Tag_CPU_arch:|Tag_THUMB_ISA_use|Tag_FP_arch|Tag_Advanced_SIMD_arch|Tag_ABI_VFP_args' | sed 's/^ *//' | paste -sd ';' -)"
   [[ $kind == "ELF 32-bit LSB shared object, ARM, EABI5"* ]] && pass "[$leg] $name is 32-bit ARM ELF" ||
     fail "[$leg] $name is not 32-bit ARM ELF: $kind"
@@ -210,10 +212,10 @@ ndk_leg() {
   {
     echo '#include <node_api.h>'
     echo 'NAPI_MODULE_INIT() {'
-    echo '  static const void* const used[] = {'
+    echo '  static const void* const used[] __attribute__((used)) = {'
     printf '    (const void*)&%s,\n' $imports
     echo '  };'
-    echo '  (void)env; return used[0] ? exports : 0;'
+    echo '  (void)env; (void)used; return exports;'
     echo '}'
   } > "$dir/napi_surface.c"
   if clang "${cpu[@]}" -ffreestanding -nostdlibinc -isystem "$napi" -fvisibility=hidden \
@@ -224,10 +226,14 @@ ndk_leg() {
   fi
   local link=(clang --target="$target" -fuse-ld=lld -nostdlib -shared
               -Wl,--version-script="$REPO/src/exports.map" -Wl,--build-id=sha1)
-  if "${link[@]}" -Wl,--no-undefined -o "$dir/strict.node" "$dir/napi_surface.o" 2> "$dir/strict.log"; then
+  local rejected
+  if "${link[@]}" -Wl,--no-undefined -Wl,--error-limit=0 -o "$dir/strict.node" "$dir/napi_surface.o" 2> "$dir/strict.log"; then
     fail "[ndk] -Wl,--no-undefined accepted undefined napi_*"
   else
-    pass "[ndk] -Wl,--no-undefined rejects the $(grep -c 'undefined symbol: napi_' "$dir/strict.log") undefined napi_*"
+    rejected=$(grep -c 'undefined symbol: napi_' "$dir/strict.log")
+    [ "$rejected" = "$(echo "$imports" | wc -l)" ] &&
+      pass "[ndk] -Wl,--no-undefined (the NDK default) rejects all $rejected undefined napi_*" ||
+      fail "[ndk] -Wl,--no-undefined rejected $rejected of $(echo "$imports" | wc -l) napi_*"
   fi
   # A Node.js executable that exports napi_*: leave them undefined.
   if "${link[@]}" -Wl,--no-undefined -Wl,-z,undefs -Wl,-soname,strictcodec.node \
@@ -253,17 +259,32 @@ ndk_leg() {
   step "[ndk] the sources under clang's Android target (armel headers stand in for bionic)"
   local cxx=/usr/arm-linux-gnueabi/include/c++/12
   local hdr=(-nostdinc++ -isystem "$cxx" -isystem "$cxx/arm-linux-gnueabi" -isystem /usr/arm-linux-gnueabi/include)
-  local ok=1 n=0 src
-  for src in "$REPO"/src/charset/*.cpp "$REPO"/src/charset/tables/*.cpp "$REPO"/src/frame/*.cpp "$REPO"/src/convert/*.cpp; do
-    [ -f "$src" ] || continue
-    n=$((n + 1))
-    clang++ "${cpu[@]}" -std=c++20 -fno-exceptions -fno-rtti -fvisibility=hidden "${hdr[@]}" \
-      -I "$REPO/src" -isystem "$napi" -c "$src" -o "$dir/$(basename "$src").o" 2>> "$dir/sources.log" || ok=0
-  done
-  if [ $ok = 1 ]; then
-    pass "[ndk] $n sources compile for $target (NEON: $(echo | clang "${cpu[@]}" -dM -E - | grep -c '__ARM_NEON ') __ARM_NEON)"
+  local sources=("$REPO"/src/charset/*.cpp "$REPO"/src/charset/tables/*.cpp "$REPO"/src/frame/*.cpp "$REPO"/src/convert/*.cpp)
+  mkdir -p "$dir/obj"
+  if printf '%s\n' "${sources[@]}" | xargs -P "$JOBS" -I{} sh -c \
+       'clang++ "$@" -c "$0" -o "'"$dir"'/obj/$(basename "$0").o"' {} \
+       "${cpu[@]}" -std=c++20 -fno-exceptions -fno-rtti -fvisibility=hidden -ffunction-sections -fdata-sections \
+       "${hdr[@]}" -I "$REPO/src" -isystem "$napi" 2> "$dir/sources.log"; then
+    pass "[ndk] ${#sources[@]} sources compile for $target ($(echo | clang "${cpu[@]}" -dM -E - | grep -c '__ARM_NEON ') __ARM_NEON)"
   else
-    fail "[ndk] sources for $target: $(grep -m3 error "$dir/sources.log")"
+    fail "[ndk] sources for $target: $(grep -m3 error "$dir/sources.log")"; return 0
+  fi
+  # What the addon takes from the C library, next to what bionic offers at
+  # API 24. C++ runtime symbols (_Z*, __cxa_*) come from c++_static on
+  # Android, __aeabi_* from the compiler runtime; both are linked in.
+  local bionic24="abort calloc fflush fprintf fputc fputs fwrite free malloc memchr memcmp memcpy memmove memset realloc strlen stderr"
+  "${link[@]}" -Wl,--gc-sections -Wl,-z,undefs -o "$dir/strictcodec.node" "$dir"/obj/*.o 2> "$dir/sources-link.log" ||
+    { fail "[ndk] link of the sources: $(head -3 "$dir/sources-link.log")"; return 0; }
+  local libc_imports unknown=""
+  libc_imports=$(nm -D --undefined-only "$dir/strictcodec.node" | awk '{print $NF}' |
+                 grep -Ev '^(napi_|_Z|__cxa_|__aeabi_|__gxx_|__dso_handle|_ITM_|__gmon_start__)' | sort -u)
+  for sym in $libc_imports; do
+    [[ " $bionic24 " == *" $sym "* ]] || unknown+=" $sym"
+  done
+  if [ -z "$unknown" ]; then
+    pass "[ndk] C library imports all in bionic at API 24: $(echo $libc_imports)"
+  else
+    fail "[ndk] C library imports to review against bionic API 24:$unknown"
   fi
 }
 
