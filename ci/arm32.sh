@@ -296,6 +296,35 @@ for leg in $LEGS; do
   esac
 done
 
+# Both float ABIs side by side in one package: each node must take its own,
+# and the other one must really be unloadable (else the tags would not matter).
+loader_check() {
+  local stage="$OUT/loader" leg node got wrong
+  rm -rf "$stage"; mkdir -p "$stage/lib" "$stage/prebuilds/linux-arm-hf" "$stage/prebuilds/linux-arm-softfp"
+  cp "$REPO/index.js" "$stage/"; cp "$REPO/lib/platform.js" "$stage/lib/"
+  cp "$OUT/armhf/strictcodec.node" "$stage/prebuilds/linux-arm-hf/"
+  cp "$OUT/v7a/strictcodec.node" "$stage/prebuilds/linux-arm-softfp/"
+  step "[loader] prebuilds for both float ABIs"
+  for leg in armhf:armhf:linux-arm-hf:linux-arm-softfp v7a:armel:linux-arm-softfp:linux-arm-hf; do
+    IFS=: read -r leg arch want wrong <<< "$leg"
+    node="$ROOT/$arch/bin/node"
+    got=$(cd "$stage" && "$node" -e '
+      const sc = require("./index.js");
+      if (sc.decode(Uint8Array.of(0x80), "windows-1252") !== "\u20ac") throw new Error("wrong result");
+      console.log(Object.keys(require.cache).filter((f) => f.endsWith(".node")).map((f) => f.split("/").slice(-2, -1)[0]).join(" "))' 2>&1) || true
+    [ "$got" = "$want" ] && pass "[loader] $leg node loads prebuilds/$want" || fail "[loader] $leg node loaded: $got"
+    if (cd "$stage" && "$node" -e "require('./prebuilds/$wrong/strictcodec.node')" >/dev/null 2>&1); then
+      fail "[loader] $leg node loaded the $wrong build"
+    else
+      pass "[loader] $leg node refuses the $wrong build"
+    fi
+  done
+}
+if [[ " $LEGS " == *" armhf "* && " $LEGS " == *" v7a "* ]] &&
+   [ -f "$OUT/armhf/strictcodec.node" ] && [ -f "$OUT/v7a/strictcodec.node" ]; then
+  loader_check
+fi
+
 step "done in $((SECONDS - START)) s"
 for f in "${FAILURES[@]}"; do note "failed: $f"; done
 echo "arm32: $PASSED passed, $FAILED failed"

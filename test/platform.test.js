@@ -122,3 +122,73 @@ test('the addon works in several worker threads at once and after one is termina
   const again = runWorker({ id: 5, rounds: 5 });
   assert.deepEqual((await again.message).codes, ['InvalidArg']);
 });
+
+const { prebuildTags } = require('../lib/platform.js');
+
+test('prebuilt tags: the float ABI decides on 32-bit ARM Linux', () => {
+  const cases = [
+    [{ platform: 'linux', arch: 'x64' }, ['linux-x64']],
+    [{ platform: 'linux', arch: 'arm', floatAbi: 'hard' }, ['linux-arm-hf']],
+    [{ platform: 'linux', arch: 'arm', floatAbi: 'softfp' }, ['linux-arm-softfp']],
+    [{ platform: 'linux', arch: 'arm', floatAbi: 'soft' }, ['linux-arm-softfp']],
+    [{ platform: 'linux', arch: 'arm', floatAbi: '' }, ['linux-arm-hf', 'linux-arm-softfp']],
+    [{ platform: 'linux', arch: 'arm64', floatAbi: '' }, ['linux-arm64']],
+    [{ platform: 'android', arch: 'arm', floatAbi: 'softfp' }, ['android-arm']],
+    [{ platform: 'android', arch: 'arm64' }, ['android-arm64']],
+  ];
+  for (const [given, want] of cases) assert.deepEqual(prebuildTags(given), want, JSON.stringify(given));
+});
+
+// A copy of the package's loader in a temporary directory, loaded in this
+// process (an emulated node cannot start children) with the build-selecting
+// variables hidden.
+function loadStaged(t, layout) {
+  const fs = require('node:fs');
+  const os = require('node:os');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'strictcodec-loader-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const root = path.join(__dirname, '..');
+  fs.mkdirSync(path.join(dir, 'lib'));
+  fs.copyFileSync(path.join(root, 'index.js'), path.join(dir, 'index.js'));
+  fs.copyFileSync(path.join(root, 'lib', 'platform.js'), path.join(dir, 'lib', 'platform.js'));
+  for (const [file, content] of Object.entries(layout)) {
+    fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
+    if (content === 'addon') fs.copyFileSync(addonPath, path.join(dir, file));
+    else fs.writeFileSync(path.join(dir, file), content);
+  }
+  const saved = { ...process.env };
+  delete process.env.STRICTCODEC_BUILD_DIR;
+  delete process.env.STRICTCODEC_ADDON;
+  try {
+    const loaded = require(path.join(dir, 'index.js'));
+    const nodes = Object.keys(require.cache).filter((f) => f.startsWith(dir) && f.endsWith('.node'));
+    return { loaded, nodes: nodes.map((f) => path.relative(dir, f)) };
+  } finally {
+    Object.assign(process.env, saved);
+  }
+}
+
+test('the loader takes this platform\'s prebuilt, else the local build, else names what it looked for', async (t) => {
+  const tag = prebuildTags()[0];
+  const prebuilt = `prebuilds/${tag}/strictcodec.node`;
+
+  await t.test('prebuilt first', (t) => {
+    const { loaded, nodes } = loadStaged(t, { [prebuilt]: 'addon', 'build/strictcodec.node': 'addon' });
+    assert.deepEqual(nodes, [prebuilt]);
+    assert.equal(loaded.decode(Uint8Array.of(0x80), 'windows-1252'), '\u20ac');
+  });
+  await t.test('a prebuilt that does not load falls through to the build', (t) => {
+    const { loaded, nodes } = loadStaged(t, { [prebuilt]: 'not an ELF file', 'build/strictcodec.node': 'addon' });
+    assert.deepEqual(nodes, ['build/strictcodec.node']);
+    assert.equal(typeof loaded.encodeWithBuffer, 'function');
+  });
+  await t.test('nothing fits', (t) => {
+    assert.throws(() => loadStaged(t, { 'prebuilds/other-tag/strictcodec.node': 'addon' }), (err) => {
+      assert.match(err.message, new RegExp(`no native addon loads for ${process.platform}-${process.arch}`));
+      assert.ok(err.message.includes(`${path.join('prebuilds', tag, 'strictcodec.node')}: not found`), err.message);
+      assert.ok(err.message.includes(`${path.join('build', 'strictcodec.node')}: not found`), err.message);
+      assert.match(err.message, /npm rebuild strictcodec/);
+      return true;
+    });
+  });
+});
