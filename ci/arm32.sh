@@ -256,35 +256,55 @@ ndk_leg() {
     fail "[ndk] link against a napi_* library: $(head -3 "$dir/needed.log" 2>/dev/null)"
   fi
 
-  step "[ndk] the sources under clang's Android target (armel headers stand in for bionic)"
-  local cxx=/usr/arm-linux-gnueabi/include/c++/12
-  local hdr=(-nostdinc++ -isystem "$cxx" -isystem "$cxx/arm-linux-gnueabi" -isystem /usr/arm-linux-gnueabi/include)
-  local sources=("$REPO"/src/charset/*.cpp "$REPO"/src/charset/tables/*.cpp "$REPO"/src/frame/*.cpp "$REPO"/src/convert/*.cpp)
-  mkdir -p "$dir/obj"
-  if printf '%s\n' "${sources[@]}" | xargs -P "$JOBS" -I{} sh -c \
-       'clang++ "$@" -c "$0" -o "'"$dir"'/obj/$(basename "$0").o"' {} \
-       "${cpu[@]}" -std=c++20 -fno-exceptions -fno-rtti -fvisibility=hidden -ffunction-sections -fdata-sections \
-       "${hdr[@]}" -I "$REPO/src" -isystem "$napi" 2> "$dir/sources.log"; then
-    pass "[ndk] ${#sources[@]} sources compile for $target ($(echo | clang "${cpu[@]}" -dM -E - | grep -c '__ARM_NEON ') __ARM_NEON)"
+  step "[ndk] CMakeLists.txt's Android path with a stand-in toolchain (armel headers in place of bionic)"
+  local b="$dir/cmake" standin="$REPO/ci/android-standin.cmake"
+  local common=(-S "$REPO" -DCMAKE_TOOLCHAIN_FILE="$standin" -DCMAKE_BUILD_TYPE=Release
+                -DSTRICTCODEC_TESTS=OFF -DSTRICTCODEC_FAULT_ADDON=OFF)
+  if cmake "${common[@]}" -B "$b" > "$b.configure.log" 2>&1 && cmake --build "$b" -j "$JOBS" > "$b.build.log" 2>&1; then
+    pass "[ndk] builds through the Android path: NDK-style --no-undefined, then -z undefs"
   else
-    fail "[ndk] sources for $target: $(grep -m3 error "$dir/sources.log")"; return 0
+    fail "[ndk] Android path build: $(grep -m3 -E 'error|Error' "$b.build.log" "$b.configure.log")"; return 0
   fi
-  # What the addon takes from the C library, next to what bionic offers at
-  # API 24. C++ runtime symbols (_Z*, __cxa_*) come from c++_static on
-  # Android, __aeabi_* from the compiler runtime; both are linked in.
+  local f="$b/strictcodec.node" exported
+  readelf -d "$f" | grep -q 'SONAME.*\[strictcodec.node\]' && pass "[ndk] soname strictcodec.node" || fail "[ndk] no soname"
+  readelf -n "$f" | grep -qE 'Build ID: [0-9a-f]{40}$' && pass "[ndk] sha1 build id" || fail "[ndk] no sha1 build id"
+  [ -z "$(readelf -d "$f" | grep NEEDED)" ] && pass "[ndk] no DT_NEEDED (napi_* from the executable)" ||
+    fail "[ndk] unexpected DT_NEEDED: $(readelf -d "$f" | grep NEEDED)"
+  readelf -h "$f" | grep -q 'soft-float ABI' && readelf -A "$f" | grep -q 'Thumb-2' && readelf -A "$f" | grep -q 'NEONv1' &&
+    pass "[ndk] softfp, Thumb-2, NEON" || fail "[ndk] CPU ABI: $(readelf -h "$f" | grep Flags)"
+  exported=$(readelf -W --dyn-syms "$f" | awk '$5 == "GLOBAL" && $7 != "UND" {print $8}' | sort -u | paste -sd ' ' -)
+  [ "$exported" = napi_register_module_v1 ] && pass "[ndk] exports only napi_register_module_v1" || fail "[ndk] exports: $exported"
+  # What the addon takes from the C library, next to what bionic's libc.so
+  # offers at API 24 (on 32-bit ARM it also exports the __aeabi_mem* helpers).
+  # C++ runtime symbols (_Z*, __cxa_*) come from c++_static on Android, other
+  # __aeabi_* from the compiler runtime: both are linked into the addon there.
   local bionic24="abort calloc fflush fprintf fputc fputs fwrite free malloc memchr memcmp memcpy memmove memset realloc strlen stderr"
-  "${link[@]}" -Wl,--gc-sections -Wl,-z,undefs -o "$dir/strictcodec.node" "$dir"/obj/*.o 2> "$dir/sources-link.log" ||
-    { fail "[ndk] link of the sources: $(head -3 "$dir/sources-link.log")"; return 0; }
-  local libc_imports unknown=""
-  libc_imports=$(nm -D --undefined-only "$dir/strictcodec.node" | awk '{print $NF}' |
-                 grep -Ev '^(napi_|_Z|__cxa_|__aeabi_|__gxx_|__dso_handle|_ITM_|__gmon_start__)' | sort -u)
+  bionic24+=" __aeabi_memclr __aeabi_memclr4 __aeabi_memclr8 __aeabi_memcpy __aeabi_memcpy4 __aeabi_memcpy8"
+  bionic24+=" __aeabi_memmove __aeabi_memmove4 __aeabi_memmove8 __aeabi_memset __aeabi_memset4 __aeabi_memset8"
+  local libc_imports unknown="" sym
+  libc_imports=$(nm -D --undefined-only "$f" | awk '{print $NF}' |
+                 grep -Ev '^(napi_|_Z|__cxa_|__gxx_|_ITM_|__gmon_start__)' | sort -u)
   for sym in $libc_imports; do
+    [[ $sym == __aeabi_* && $sym != __aeabi_mem* ]] && continue
     [[ " $bionic24 " == *" $sym "* ]] || unknown+=" $sym"
   done
-  if [ -z "$unknown" ]; then
-    pass "[ndk] C library imports all in bionic at API 24: $(echo $libc_imports)"
-  else
+  [ -z "$unknown" ] && pass "[ndk] C library imports all in bionic at API 24: $(echo $libc_imports)" ||
     fail "[ndk] C library imports to review against bionic API 24:$unknown"
+  # The other two hosts: the addon names the library that defines napi_*.
+  local opt link
+  for opt in STRICTCODEC_ANDROID_LIBNODE STRICTCODEC_ANDROID_NAPI_LIBRARY; do
+    rm -rf "$b-$opt"
+    cmake "${common[@]}" -B "$b-$opt" -D$opt="$dir/libnode.so" > "$b-$opt.log" 2>&1 || { fail "[ndk] configure with $opt"; continue; }
+    link=$(cat "$b-$opt/CMakeFiles/strictcodec.dir/link.txt")
+    [[ $link == *"$dir/libnode.so"* && $link != *"-z,undefs"* ]] &&
+      pass "[ndk] $opt links the library and keeps --no-undefined" || fail "[ndk] $opt link line: $link"
+  done
+  rm -rf "$b-stl"
+  if cmake "${common[@]}" -B "$b-stl" -DANDROID_STL=c++_shared > "$b-stl.log" 2>&1; then
+    fail "[ndk] ANDROID_STL=c++_shared was accepted"
+  else
+    grep -q 'needs -DANDROID_STL=c++_static' "$b-stl.log" && pass "[ndk] ANDROID_STL=c++_shared refused" ||
+      fail "[ndk] ANDROID_STL=c++_shared failed otherwise: $(grep -m2 Error "$b-stl.log")"
   fi
 }
 
