@@ -21,6 +21,8 @@
 # Environment (optional): STRICTCODEC_ARM32_LEGS ("armhf v7a ndk"),
 # STRICTCODEC_ARM32_ROOT (/opt/strictcodec-arm32), STRICTCODEC_ARM32_JOBS (4),
 # STRICTCODEC_TEST_SCALE (0.05; large-input JS tests shrink by it).
+# Test files see STRICTCODEC_NODE_COMMAND: the emulated node to spawn for a
+# child process (process.execPath is an ARM binary the host cannot exec).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 REPO=$PWD
@@ -136,7 +138,7 @@ run_js_tests() {  # LEG NODE BUILD_DIR
     [ -f "$t" ] || continue
     log="$build/js-$(basename "$t" .js).log"
     status=0
-    STRICTCODEC_BUILD_DIR=$build STRICTCODEC_TEST_SCALE=$SCALE \
+    STRICTCODEC_BUILD_DIR=$build STRICTCODEC_TEST_SCALE=$SCALE STRICTCODEC_NODE_COMMAND=$node \
       timeout 900 "$node" --expose-gc "$t" > "$log" 2>&1 || status=$?
     local summary
     summary=$(awk '/^# (pass|fail|skipped) /{printf "%s %s ", $2, $3}' "$log")
