@@ -57,6 +57,8 @@ test('odd-offset UTF-16 and single-byte views', () => {
   // even though the byte after the view would complete it.
   const backing = Uint8Array.from([0x00, 0x3d, 0xd8, 0x00, 0xde]);
   assert.throws(() => decode(backing.subarray(1, 3), 'utf-16le'), { code: 'InvalidArg' });
+  // So does an odd byte count whose missing byte sits just past the view.
+  assert.throws(() => decode(fenced(Uint8Array.of(0x41, 0x00, 0x42), 1, 0x00), 'utf-16le'), { code: 'InvalidArg' });
 });
 
 test('encodeWithBuffer from odd offsets matches decode then encode', () => {
