@@ -1,3 +1,4 @@
+/// <reference types="node" />
 /**
  * The error every function throws: `message` says what failed and `code` is
  * the status name ("InvalidArg", "StringExpected", ...). Errors raised by

@@ -1,22 +1,37 @@
 'use strict';
-// Loads the native addon and re-exports its functions unchanged.
+// Loads the native addon and re-exports its functions unchanged. Order: an
+// explicit file (STRICTCODEC_ADDON), an explicit build (STRICTCODEC_BUILD_DIR),
+// the prebuilt for this platform, then the local build from `npm install`
+// or `npm run build`.
 const path = require('node:path');
+const { ADDON, prebuildCandidates, prebuildTags } = require('./lib/platform.js');
+
+function candidates() {
+  const files = [];
+  if (process.env.STRICTCODEC_ADDON) files.push(path.resolve(process.env.STRICTCODEC_ADDON));
+  if (process.env.STRICTCODEC_BUILD_DIR) files.push(path.resolve(process.env.STRICTCODEC_BUILD_DIR, ADDON));
+  files.push(...prebuildCandidates(__dirname));
+  files.push(path.join(__dirname, 'build', ADDON));
+  return files;
+}
 
 function load() {
-  const candidates = [];
-  if (process.env.STRICTCODEC_ADDON) candidates.push(path.resolve(process.env.STRICTCODEC_ADDON));
-  candidates.push(path.join(__dirname, 'build', 'strictcodec.node'));
-  const errors = [];
-  for (const file of candidates) {
+  const failures = [];
+  for (const file of candidates()) {
     try {
       return require(file);
     } catch (err) {
-      if (err.code !== 'MODULE_NOT_FOUND' && !/cannot open shared object/.test(err.message)) throw err;
-      errors.push(`${file}: ${err.message.split('\n')[0]}`);
+      // A missing file, or one this process cannot load (another float ABI or
+      // architecture reads as "cannot open shared object file"): try the next.
+      failures.push(`${file}: ${err.code === 'MODULE_NOT_FOUND' ? 'not found' : err.message.split('\n')[0]}`);
     }
   }
-  throw new Error(`strictcodec: no native addon found; looked for:\n  ${errors.join('\n  ')}\n` +
-                  'Run `npm run build` to build it from source.');
+  const abi = process.config?.variables?.arm_float_abi;
+  throw new Error(
+    `strictcodec: no native addon loads for ${process.platform}-${process.arch}` +
+      `${abi ? ` (float ABI ${abi})` : ''}, Node.js ${process.version}, prebuilt tag` +
+      ` ${prebuildTags().join(' or ')}. Looked for:\n  ${failures.join('\n  ')}\n` +
+      'Build it from source with `npm rebuild strictcodec` (needs CMake and a C++20 compiler).');
 }
 
 const addon = load();

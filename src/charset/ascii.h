@@ -15,6 +15,16 @@
 
 namespace strictcodec::charset {
 
+// Which loop ascii_prefix runs on this target; the ARM CI legs check it so
+// that each leg is known to test the form it claims to.
+#if defined(__SSE2__)
+inline constexpr const char* kAsciiPrefixForm = "sse2";
+#elif defined(__ARM_NEON)
+inline constexpr const char* kAsciiPrefixForm = "neon";
+#else
+inline constexpr const char* kAsciiPrefixForm = "word";
+#endif
+
 inline size_t ascii_prefix_plain(const uint8_t* in, size_t size, size_t pos = 0) {
   while (pos < size && in[pos] < 0x80) ++pos;
   return pos;

@@ -1,0 +1,74 @@
+// Size arithmetic where it overflows first: on the 32-bit ARM targets size_t
+// is 32 bits, so a 1.4 GB input already reaches the decode bound.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "charset/byte_buffer.h"
+#include "charset/families.h"
+#include "test_support.h"
+
+namespace strictcodec::test {
+namespace {
+
+using charset::ByteBuffer;
+using charset::decode_capacity;
+
+// ci/arm32.sh sets STRICTCODEC_EXPECT_SIZE_BITS=32, so a leg built for the
+// wrong word size fails here instead of passing the other tests quietly.
+TEST(Sizes, SizeTHasTheTargetWidth) {
+  const char* expected = std::getenv("STRICTCODEC_EXPECT_SIZE_BITS");
+  if (expected == nullptr) GTEST_SKIP() << "STRICTCODEC_EXPECT_SIZE_BITS not set";
+  EXPECT_EQ(std::to_string(sizeof(size_t) * 8), expected);
+  EXPECT_EQ(sizeof(void*), sizeof(size_t));
+}
+
+TEST(Sizes, DecodeCapacityStopsWhereThreeNPlusThreeOverflows) {
+  const size_t largest = (SIZE_MAX - 3) / 3;
+  ASSERT_TRUE(decode_capacity(largest));
+  EXPECT_EQ(*decode_capacity(largest), largest * 3 + 3);
+  EXPECT_GE(*decode_capacity(largest), SIZE_MAX - 2);
+  for (size_t n : {largest + 1, SIZE_MAX / 3, SIZE_MAX / 3 + 1, SIZE_MAX / 2, SIZE_MAX - 1, SIZE_MAX}) {
+    EXPECT_FALSE(decode_capacity(n)) << n;
+  }
+  EXPECT_EQ(decode_capacity(0), 3u);
+  if constexpr (sizeof(size_t) == 4) {
+    EXPECT_EQ(largest, 0x55555554u);
+    EXPECT_FALSE(decode_capacity(0x55555555u));
+  }
+}
+
+TEST(Sizes, ReserveExtraRefusesWhatCannotBeAddressed) {
+  ByteBuffer buffer;
+  ASSERT_TRUE(buffer.reserve_extra(5));
+  buffer.append(reinterpret_cast<const uint8_t*>("abcde"), 5);
+  const uint8_t* data = buffer.data();
+  const size_t capacity = buffer.capacity();
+  // size() + extra wraps, lands exactly on SIZE_MAX, or passes PTRDIFF_MAX,
+  // which no allocator grants: each is refused and the buffer keeps its
+  // bytes and its block.
+  for (size_t extra : {SIZE_MAX, SIZE_MAX - 4, SIZE_MAX - 5, SIZE_MAX / 2 + 1}) {
+    EXPECT_FALSE(buffer.reserve_extra(extra)) << extra;
+    EXPECT_EQ(buffer.size(), 5u);
+    EXPECT_EQ(buffer.capacity(), capacity);
+    EXPECT_EQ(buffer.data(), data);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size()), "abcde");
+  }
+  EXPECT_TRUE(buffer.reserve_extra(capacity - 5));
+  EXPECT_EQ(buffer.data(), data);
+}
+
+TEST(Sizes, ReserveExtraGrowsFromEmptyAndDoubles) {
+  ByteBuffer buffer;
+  EXPECT_TRUE(buffer.reserve_extra(0));
+  ASSERT_TRUE(buffer.reserve_extra(100));
+  EXPECT_GE(buffer.capacity(), 100u);
+  buffer.commit(buffer.capacity());
+  const size_t full = buffer.size();
+  ASSERT_TRUE(buffer.reserve_extra(1));
+  EXPECT_GE(buffer.capacity(), full * 2);
+  EXPECT_EQ(buffer.size(), full);
+}
+
+}  // namespace
+}  // namespace strictcodec::test
