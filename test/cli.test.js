@@ -4,6 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
+const { nodeCommand } = require('./helpers');
 
 const cli = path.join(__dirname, '..', 'bin', 'strictcodec.js');
 const env = { ...process.env };
@@ -12,7 +13,7 @@ if (process.env.STRICTCODEC_BUILD_DIR) {
 }
 
 function run(args, input) {
-  return spawnSync(process.execPath, [cli, ...args], { input, env });
+  return spawnSync(nodeCommand, [cli, ...args], { input, env });
 }
 
 test('without arguments it prints the bundled windows-1252 sample', () => {

@@ -9,6 +9,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 
+// Under emulation process.execPath cannot be started by the host directly.
+const nodeCommand = process.env.STRICTCODEC_NODE_COMMAND || process.execPath;
 const buildDir = process.env.STRICTCODEC_BUILD_DIR || path.join(__dirname, '..', 'build');
 const addonPath = path.join(buildDir, 'strictcodec_faults.node');
 const skip = fs.existsSync(addonPath)
@@ -228,7 +230,7 @@ function inChild(armed, call) {
       outcome = { message: err.message, code: err.code };
     }
     process.stdout.write(JSON.stringify(outcome));`;
-  const child = spawnSync(process.execPath, ['-e', script], {
+  const child = spawnSync(nodeCommand, ['-e', script], {
     encoding: 'utf8', timeout: 60000,
   });
   assert.ifError(child.error);
@@ -306,7 +308,7 @@ test('a host that fails where it never does aborts the process with a diagnostic
 });
 
 test('faults from STRICTCODEC_FAULTS hit the first registration of a process', { skip }, () => {
-  const child = spawnSync(process.execPath, ['-e', `
+  const child = spawnSync(nodeCommand, ['-e', `
     try { require(${JSON.stringify(addonPath)}); } catch (err) {
       process.stdout.write(JSON.stringify({ message: err.message, code: err.code }));
     }`], {

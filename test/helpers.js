@@ -70,8 +70,13 @@ async function collectGarbage() {
   return true;
 }
 
+// The node to spawn for a child process: under emulation process.execPath
+// is a binary the host cannot start directly, and the runner names a wrapper.
+const nodeCommand = process.env.STRICTCODEC_NODE_COMMAND || process.execPath;
+
 module.exports = {
   addon,
+  nodeCommand,
   addonPath,
   buildDir,
   scale,
