@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the converter's benchmark in a folder of its own and runs it beside
 # ICU's ucnv and glibc's iconv, writing bench/results/native.md.
-#   bench/native/run.sh [--quick] [extra google benchmark flags, e.g. --benchmark_filter=shift_jis]
+#   bench/native/run.sh [--quick | --smoke] [google benchmark flags, e.g. --benchmark_filter=shift_jis]
+# --smoke (for CI) runs every benchmark once, briefly, and writes its table
+# under bench/results/raw/ instead.
 # Needs cmake, g++, Node.js (for the texts and the table), libbenchmark-dev and
 # libicu-dev; when run as root it installs the missing Debian packages.
 set -euo pipefail
@@ -10,10 +12,10 @@ build="${STRICTCODEC_BENCH_BUILD_DIR:-$root/build-bench}"
 out_md="${STRICTCODEC_BENCH_OUT:-$root/bench/results/native.md}"
 
 reps=7 min_time=0.1
-if [ "${1:-}" = "--quick" ]; then
-  reps=3 min_time=0.02
-  shift
-fi
+case "${1:-}" in
+  --quick) reps=3 min_time=0.02; shift ;;
+  --smoke) reps=1 min_time=0.001 out_md="$root/bench/results/raw/native-smoke.md"; shift ;;
+esac
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
