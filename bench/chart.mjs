@@ -16,7 +16,8 @@ export function renderChart(rows, { title, bestPeer, floorOf, size } = {}) {
   const chosen = size ?? (sizes.includes('4KiB') ? '4KiB' : sizes[0]);
   const fns = ['decode', 'encode', 'encodeWithBuffer'].filter((fn) => rows.some((r) => r.fn === fn && r.size === chosen));
 
-  const values = rows.filter((r) => r.size === chosen).flatMap((r) => Object.values(r.results).map((m) => m.mbps));
+  const plotted = (r) => [r.results.strictcodec, bestPeer(r.fn, r.results)?.m, r.results[floorOf[r.fn]]].filter(Boolean);
+  const values = rows.filter((r) => r.size === chosen && fns.includes(r.fn)).flatMap((r) => plotted(r).map((m) => m.mbps));
   const lo = 10 ** Math.floor(Math.log10(Math.max(0.1, Math.min(...values))));
   const hi = 10 ** Math.ceil(Math.log10(Math.max(...values)));
   const labelW = 150;

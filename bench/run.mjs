@@ -257,7 +257,7 @@ function measureRow(row, rounds, batchMs) {
     entries.push({ name, fn, fault, run, n: 0, samples: [] });
   }
   for (const e of entries) {
-    e.run(e.fn, 3);
+    e.run(e.fn, 1);
     e.n = calibrate(e.run, e.fn, batchMs);
     e.run(e.fn, e.n);
   }
