@@ -187,15 +187,15 @@ const alphabetCache = new Map();
 // every encoding the script is measured in.
 export function alphabet(script) {
   if (alphabetCache.has(script)) return alphabetCache.get(script);
-  const spec = ALPHABETS[script];
+  const source = ALPHABETS[script];
   const labels = [...LABELS_OF_SCRIPT[script]];
   const keep = (s) => labels.every((l) => agreed(s, l));
-  const units = spec.words ?? [...spec.chars];
+  const units = source.words ?? [...source.chars];
   const result = {
     units: units.filter(keep),
-    punctuation: spec.punctuation.filter(keep),
-    dropped: [...units, ...spec.punctuation].filter((s) => !keep(s)),
-    words: Boolean(spec.words),
+    punctuation: source.punctuation.filter(keep),
+    dropped: [...units, ...source.punctuation].filter((s) => !keep(s)),
+    words: Boolean(source.words),
   };
   alphabetCache.set(script, result);
   return result;
