@@ -1,0 +1,423 @@
+#!/usr/bin/env node
+// Side-by-side throughput of decode, encode and encodeWithBuffer against the
+// peers installed as dev dependencies and against the floors every call pays
+// (making a string from UTF-8, taking a string as UTF-8, copying the bytes).
+//
+//   node bench/run.mjs [--quick] [--fn decode,encode,encodeWithBuffer]
+//                      [--enc shift_jis,utf-8>gbk,...] [--size 32B,4KiB,1MiB]
+//                      [--rounds N] [--batch-ms MS] [--out FILE.md] [--chart FILE.svg | --no-chart]
+//
+// Every competitor's result is compared with the expected result (see
+// texts.mjs) before it is timed. A peer that disagrees is shown, marked, and
+// left out of the comparison; a strictcodec row that disagrees is marked too.
+// Competitors of one row run in interleaved rounds, each a batch of calls,
+// so machine noise hits them alike; the tables give medians over rounds.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { CASES, SIZES, TRANSCODES, material, referenceEncode, referenceNote } from './texts.mjs';
+import { renderChart } from './chart.mjs';
+
+const require = createRequire(import.meta.url);
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+
+function parseArgs(argv) {
+  const opts = { quick: false, fn: null, enc: null, size: null, rounds: null, batchMs: null, out: null, chart: undefined };
+  const list = (v) => v.split(',').map((s) => s.trim()).filter(Boolean);
+  for (let i = 0; i < argv.length; ++i) {
+    const a = argv[i];
+    const value = () => {
+      if (i + 1 >= argv.length) throw new Error(`${a} needs a value`);
+      return argv[++i];
+    };
+    if (a === '--quick') opts.quick = true;
+    else if (a === '--fn') opts.fn = list(value());
+    else if (a === '--enc') opts.enc = list(value());
+    else if (a === '--size') opts.size = list(value());
+    else if (a === '--rounds') opts.rounds = Number(value());
+    else if (a === '--batch-ms') opts.batchMs = Number(value());
+    else if (a === '--out') opts.out = path.resolve(value());
+    else if (a === '--chart') opts.chart = path.resolve(value());
+    else if (a === '--no-chart') opts.chart = null;
+    else if (a === '--help' || a === '-h') {
+      console.log(fs.readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n').slice(1, 8).join('\n'));
+      process.exit(0);
+    } else throw new Error(`unknown option ${a}`);
+  }
+  return opts;
+}
+
+function loadStrictcodec() {
+  if (!process.env.STRICTCODEC_ADDON && process.env.STRICTCODEC_BUILD_DIR) {
+    process.env.STRICTCODEC_ADDON = path.join(process.env.STRICTCODEC_BUILD_DIR, 'strictcodec.node');
+  }
+  return require(path.join(root, 'index.js'));
+}
+
+// ---------------------------------------------------------------- competitors
+
+const sc = loadStrictcodec();
+const iconv = require('iconv-lite');
+const exodusUtf8 = require('@exodus/bytes/utf8.js');
+const exodusUtf16 = require('@exodus/bytes/utf16.js');
+const exodusSingle = require('@exodus/bytes/single-byte.js');
+const exodusMulti = require('@exodus/bytes/multi-byte.js');
+
+const PEERS = ['TextDecoder', 'iconv-lite', '@exodus/bytes'];
+const FLOORS = ['utf8 string', 'utf8 bytes', 'copy'];
+const FLOOR_TITLES = {
+  'utf8 string': 'floor: Buffer#toString(utf8)',
+  'utf8 bytes': 'floor: Buffer.from(text, utf8)',
+  'copy': 'floor: copy (slice)',
+};
+// The floor each function's ratio is taken against.
+const FLOOR_OF = { decode: 'utf8 string', encode: 'utf8 bytes', encodeWithBuffer: 'copy' };
+
+function exodusDecoder(label) {
+  if (label === 'utf-8') return exodusUtf8.utf8toString;
+  if (label === 'utf-16le') return (b) => exodusUtf16.utf16toString(b, 'uint8-le');
+  if (label === 'windows-1252') return exodusSingle.windows1252toString;
+  return exodusMulti.createMultibyteDecoder(label);
+}
+
+function exodusEncoder(label) {
+  if (label === 'utf-8') return exodusUtf8.utf8fromString;
+  if (label === 'windows-1252') return exodusSingle.windows1252fromString;
+  return exodusMulti.createMultibyteEncoder(label);
+}
+
+function textDecoder(label) {
+  try {
+    const d = new TextDecoder(label, { fatal: true });
+    return (b) => d.decode(b);
+  } catch {
+    return null;
+  }
+}
+
+const iconvHas = (label) => iconv.encodingExists(label);
+// On a plain Uint8Array view, so that slice allocates no Buffer subclass.
+const plainView = (b) => new Uint8Array(b.buffer, b.byteOffset, b.byteLength);
+const copier = (b) => {
+  const view = plainView(b);
+  return () => view.slice();
+};
+
+// Rows: { fn, id, size, inputBytes, expected, competitors: Map(name -> fn) }
+function buildRows(opts) {
+  const rows = [];
+  const sizes = Object.entries(SIZES).filter(([n]) => !opts.size || opts.size.includes(n));
+  const want = (fn, id, label) => (!opts.fn || opts.fn.includes(fn)) &&
+    (!opts.enc || opts.enc.includes(id) || (label && opts.enc.includes(label)));
+
+  for (const c of CASES) {
+    for (const [sizeName, size] of sizes) {
+      const m = material(c.script, c.label, size);
+      const label = c.label;
+      if (want('decode', c.id, label)) {
+        const bytes = m.bytes;
+        const cs = new Map();
+        cs.set('strictcodec', () => sc.decode(bytes, label));
+        const td = textDecoder(label);
+        if (td) cs.set('TextDecoder', () => td(bytes));
+        if (iconvHas(label)) cs.set('iconv-lite', () => iconv.decode(bytes, label));
+        const ex = exodusDecoder(label);
+        cs.set('@exodus/bytes', () => ex(bytes));
+        const utf8 = m.utf8;
+        cs.set('utf8 string', () => utf8.toString('utf8'));
+        cs.set('copy', copier(bytes));
+        rows.push({ fn: 'decode', id: c.id, size: sizeName, inputBytes: bytes.length, expected: m.text,
+                    expectedOf: { 'copy': bytes }, competitors: cs });
+      }
+      // encode(text, 'utf-16le') writes UTF-8 (its output encoding): that is the utf-8 row.
+      if (label !== 'utf-16le' && want('encode', c.id, label)) {
+        const text = m.text;
+        const expected = referenceEncode(text, label);
+        const cs = new Map();
+        cs.set('strictcodec', () => sc.encode(text, label));
+        if (label === 'utf-8') {
+          const te = new TextEncoder();
+          cs.set('TextEncoder', () => te.encode(text));
+        }
+        if (iconvHas(label)) cs.set('iconv-lite', () => iconv.encode(text, label));
+        const ex = exodusEncoder(label);
+        cs.set('@exodus/bytes', () => ex(text));
+        cs.set('utf8 bytes', () => Buffer.from(text, 'utf8'));
+        cs.set('copy', copier(expected));
+        rows.push({ fn: 'encode', id: c.id, size: sizeName, inputBytes: m.utf8.length, expected,
+                    expectedOf: { 'utf8 bytes': m.utf8 }, competitors: cs });
+      }
+    }
+  }
+
+  for (const t of TRANSCODES) {
+    if (!want('encodeWithBuffer', t.id)) continue;
+    for (const [sizeName, size] of sizes) {
+      const m = material(t.script, t.from, size);
+      const src = m.bytes;
+      const expected = referenceEncode(m.text, t.to);
+      const { from, to } = t;
+      const cs = new Map();
+      cs.set('strictcodec', () => sc.encodeWithBuffer(src, from, to));
+      const td = textDecoder(from);
+      if (td && to === 'utf-8') cs.set('TextDecoder', () => Buffer.from(td(src), 'utf8'));
+      if (iconvHas(from) && iconvHas(to)) cs.set('iconv-lite', () => iconv.encode(iconv.decode(src, from), to));
+      const exd = exodusDecoder(from);
+      const exe = exodusEncoder(to);
+      cs.set('@exodus/bytes', () => exe(exd(src)));
+      cs.set('copy', copier(src));
+      rows.push({ fn: 'encodeWithBuffer', id: t.id, size: sizeName, inputBytes: src.length, expected,
+                  expectedOf: { 'copy': src }, competitors: cs });
+    }
+  }
+  return rows;
+}
+
+// ---------------------------------------------------------------- checking
+
+function sameResult(got, want) {
+  if (typeof want === 'string') return got === want;
+  if (!(got instanceof Uint8Array)) return false;
+  if (got.length !== want.length) return false;
+  return Buffer.from(got.buffer, got.byteOffset, got.byteLength).equals(want);
+}
+
+function describeMismatch(got, want) {
+  if (typeof want === 'string') {
+    if (typeof got !== 'string') return `gave ${typeof got}`;
+    let i = 0;
+    while (i < got.length && got[i] === want[i]) ++i;
+    return `differs at char ${i}`;
+  }
+  if (!(got instanceof Uint8Array)) return `gave ${typeof got}`;
+  let i = 0;
+  while (i < got.length && got[i] === want[i]) ++i;
+  return `differs at byte ${i}`;
+}
+
+// Null when the competitor gives the expected result, else why not.
+function check(row, name, fn) {
+  const want = row.expectedOf[name] ?? row.expected;
+  let got;
+  try {
+    got = fn();
+  } catch (err) {
+    return { thrown: true, why: `throws: ${String(err.message).split('\n')[0].slice(0, 80)}` };
+  }
+  return sameResult(got, want) ? null : { thrown: false, why: describeMismatch(got, want) };
+}
+
+// ---------------------------------------------------------------- timing
+
+let sink;
+function batch(fn, n) {
+  const t0 = process.hrtime.bigint();
+  for (let i = 0; i < n; ++i) sink = fn();
+  return Number(process.hrtime.bigint() - t0) / n;
+}
+
+function batchThrowing(fn, n) {
+  const t0 = process.hrtime.bigint();
+  for (let i = 0; i < n; ++i) {
+    try {
+      sink = fn();
+    } catch (err) {
+      sink = err;
+    }
+  }
+  return Number(process.hrtime.bigint() - t0) / n;
+}
+
+// Calls per batch so that a batch takes about `ms`.
+function calibrate(run, fn, ms) {
+  let n = 1;
+  for (;;) {
+    const t0 = process.hrtime.bigint();
+    run(fn, n);
+    const elapsed = Number(process.hrtime.bigint() - t0) / 1e6;
+    if (elapsed >= ms / 4 || n >= 1 << 24) return Math.max(1, Math.round(n * ms / Math.max(elapsed, 1e-3)));
+    n *= 4;
+  }
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const h = s.length >> 1;
+  return s.length % 2 ? s[h] : (s[h - 1] + s[h]) / 2;
+};
+
+function measureRow(row, rounds, batchMs) {
+  const entries = [];
+  for (const [name, fn] of row.competitors) {
+    const fault = check(row, name, fn);
+    const run = fault?.thrown ? batchThrowing : batch;
+    entries.push({ name, fn, fault, run, n: 0, samples: [] });
+  }
+  for (const e of entries) {
+    e.run(e.fn, 1);
+    e.n = calibrate(e.run, e.fn, batchMs);
+    e.run(e.fn, e.n);
+  }
+  // Rotating and alternating the order puts every competitor at every place.
+  for (let r = 0; r < rounds; ++r) {
+    const order = entries.map((_, i) => entries[(i + r) % entries.length]);
+    if (r % 2) order.reverse();
+    for (const e of order) e.samples.push(e.run(e.fn, e.n));
+  }
+  const result = {};
+  for (const e of entries) {
+    const ns = median(e.samples);
+    result[e.name] = { ns, mbps: row.inputBytes / ns * 1e3, fault: e.fault?.why ?? null };
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- report
+
+function fmtRate(mbps) {
+  if (mbps >= 100) return mbps.toFixed(0);
+  if (mbps >= 10) return mbps.toFixed(1);
+  return mbps.toFixed(2);
+}
+
+function fmtNs(ns) {
+  if (ns >= 1e6) return `${(ns / 1e6).toFixed(2)} ms`;
+  if (ns >= 1e4) return `${(ns / 1e3).toFixed(1)} µs`;
+  if (ns >= 1e3) return `${(ns / 1e3).toFixed(2)} µs`;
+  return `${ns.toFixed(0)} ns`;
+}
+
+function cell(m) {
+  if (!m) return '—';
+  const v = `${fmtRate(m.mbps)} MB/s · ${fmtNs(m.ns)}`;
+  return m.fault ? `✗ ${v} (${m.fault})` : v;
+}
+
+function peerNames(fn) {
+  return fn === 'encode' ? ['TextEncoder', 'iconv-lite', '@exodus/bytes'] : PEERS;
+}
+
+// The best peer whose result was right.
+export function bestPeer(fn, results) {
+  let best = null;
+  for (const name of peerNames(fn)) {
+    const m = results[name];
+    if (m && !m.fault && (!best || m.ns < best.m.ns)) best = { name, m };
+  }
+  return best;
+}
+
+function ratio(a, b) {
+  return `${(b / a).toFixed(2)}×`;
+}
+
+function packageVersion(name) {
+  const file = path.join(root, 'node_modules', ...name.split('/'), 'package.json');
+  return JSON.parse(fs.readFileSync(file, 'utf8')).version;
+}
+
+function environment(opts, rounds, batchMs) {
+  let rev = 'unknown';
+  try {
+    rev = execFileSync('git', ['-C', root, 'rev-parse', '--short', 'HEAD'], { encoding: 'utf8' }).trim();
+    const dirty = execFileSync('git', ['-C', root, 'status', '--porcelain', '--untracked-files=no', 'src'], { encoding: 'utf8' });
+    if (dirty.trim()) rev += ' (src modified)';
+  } catch { /* not a checkout */ }
+  const cpu = os.cpus()[0]?.model ?? 'unknown CPU';
+  return [
+    `Node.js ${process.version} (V8 ${process.versions.v8}, ICU ${process.versions.icu ?? 'none'}), ` +
+      `${os.platform()} ${os.arch()}, ${cpu}, ${os.cpus().length} logical CPUs`,
+    `strictcodec at ${rev}; iconv-lite ${packageVersion('iconv-lite')}, ` +
+      `@exodus/bytes ${packageVersion('@exodus/bytes')}`,
+    `${rounds} interleaved rounds of ~${batchMs} ms batches per competitor${opts.quick ? ' (--quick)' : ''}; ` +
+      `medians; ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC`,
+  ];
+}
+
+function markdown(rows, results, env) {
+  const out = ['# strictcodec benchmark', ''];
+  for (const line of env) out.push(`- ${line}`);
+  out.push(
+    `- MB/s is 10^6 bytes of input per second: the bytes for decode and encodeWithBuffer, the text's UTF-8 ` +
+      'length for encode. Each cell: MB/s · time per call.',
+    '- ✗ marks a result that differs from the expected one (it is timed anyway and left out of every ratio). ' +
+      'Expected results come from iconv-lite cross-checked with Node\'s ICU TextDecoder; ISO-2022-JP from the ' +
+      `EUC-JP bytes; ${referenceNote}.`,
+    '- "vs peer" is strictcodec\'s speed over the best correct peer\'s (above 1 is faster); "vs floor" its speed over ' +
+      'the floor\'s, the unavoidable cost of the call\'s own string or bytes (1 would be free).',
+    '- iconv-lite replaces malformed input instead of throwing; TextDecoder and @exodus/bytes run in fatal mode. ' +
+      'encode(text, "utf-16le") writes UTF-8, so it has no row of its own.',
+    '');
+  const fns = ['decode', 'encode', 'encodeWithBuffer'];
+  for (const fn of fns) {
+    const fnRows = rows.filter((r) => r.fn === fn);
+    if (!fnRows.length) continue;
+    const peers = peerNames(fn);
+    const floors = fn === 'decode' ? ['utf8 string', 'copy'] : fn === 'encode' ? ['utf8 bytes', 'copy'] : ['copy'];
+    out.push(`## ${fn}`, '');
+    const head = [fn === 'encodeWithBuffer' ? 'from>to' : 'encoding', 'size', 'strictcodec', ...peers,
+      ...floors.map((f) => FLOOR_TITLES[f]), 'vs peer', 'vs floor'];
+    out.push(`| ${head.join(' | ')} |`, `|${head.map((_, i) => (i < 2 ? ' --- ' : ' ---: ')).join('|')}|`);
+    for (const row of fnRows) {
+      const res = results.get(row);
+      const own = res.strictcodec;
+      const best = bestPeer(fn, res);
+      const floor = res[FLOOR_OF[fn]];
+      const vsPeer = own.fault ? 'n/a (✗)' : best ? `${ratio(own.ns, best.m.ns)} (${best.name})` : '—';
+      const vsFloor = own.fault ? 'n/a (✗)' : floor ? ratio(own.ns, floor.ns) : '—';
+      const cells = [row.id, row.size, cell(own), ...peers.map((p) => cell(res[p])), ...floors.map((f) => cell(res[f])),
+        vsPeer, vsFloor];
+      out.push(`| ${cells.join(' | ')} |`);
+    }
+    out.push('');
+  }
+  return out.join('\n');
+}
+
+// ---------------------------------------------------------------- main
+
+async function main() {
+  const opts = parseArgs(process.argv.slice(2));
+  const rounds = opts.rounds ?? (opts.quick ? 5 : 15);
+  const batchMs = opts.batchMs ?? (opts.quick ? 2 : 8);
+  const filtered = Boolean(opts.fn || opts.enc || opts.size);
+  const started = Date.now();
+  const rows = buildRows(opts);
+  if (!rows.length) throw new Error('no benchmark matches the filters');
+  const results = new Map();
+  for (const row of rows) {
+    const res = measureRow(row, rounds, batchMs);
+    results.set(row, res);
+    const own = res.strictcodec;
+    const best = bestPeer(row.fn, res);
+    const note = own.fault ? `✗ ${own.fault}` : best ? `${ratio(own.ns, best.m.ns)} vs ${best.name}` : '';
+    console.log(`${row.fn.padEnd(16)} ${row.id.padEnd(20)} ${row.size.padEnd(5)} ` +
+                `${fmtRate(own.mbps).padStart(7)} MB/s ${fmtNs(own.ns).padStart(9)}  ${note}`);
+  }
+  const env = environment(opts, rounds, batchMs);
+  const md = markdown(rows, results, env);
+  const version = process.version;
+  const partial = opts.quick || filtered;
+  const out = opts.out ?? path.join(root, 'bench', 'results', partial ? 'raw' : '', `${version}${opts.quick ? '-quick' : ''}.md`);
+  fs.mkdirSync(path.dirname(out), { recursive: true });
+  fs.writeFileSync(out, md);
+  const json = path.join(root, 'bench', 'results', 'raw', `${version}${partial ? '-partial' : ''}.json`);
+  fs.mkdirSync(path.dirname(json), { recursive: true });
+  fs.writeFileSync(json, JSON.stringify({ env, rows: rows.map((r) => ({ fn: r.fn, id: r.id, size: r.size,
+    inputBytes: r.inputBytes, results: results.get(r) })) }, null, 1));
+  const chart = opts.chart === undefined ? (partial ? null : path.join(root, 'bench', 'results', 'chart.svg')) : opts.chart;
+  if (chart) {
+    fs.writeFileSync(chart, renderChart(rows.map((r) => ({ fn: r.fn, id: r.id, size: r.size, results: results.get(r) })),
+                                        { title: `strictcodec vs best correct peer, Node.js ${version}`, bestPeer, floorOf: FLOOR_OF }));
+  }
+  console.log(`\nwrote ${path.relative(process.cwd(), out)}${chart ? ` and ${path.relative(process.cwd(), chart)}` : ''} ` +
+              `in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+}
+
+main().catch((err) => {
+  console.error(err.stack || err.message);
+  process.exit(1);
+});
