@@ -1,5 +1,4 @@
 // Label resolution and the encoding records.
-#include <algorithm>
 #include <array>
 
 #include "charset/charset.h"
@@ -32,16 +31,17 @@ EncodingHandle resolve_label(std::string_view label) {
   if (length == 0 || length > tables::kMaxLabelLength) return nullptr;
 
   std::array<char, tables::kMaxLabelLength> folded;
+  uint32_t hash = tables::kLabelHashSeed;
   for (size_t i = 0; i < length; ++i) {
     char c = label[begin + i];
     folded[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    hash = tables::label_hash_step(hash, static_cast<unsigned char>(folded[i]));
   }
-  std::string_view key(folded.data(), length);
-  const tables::Label* first = std::begin(tables::kLabels);
-  const tables::Label* last = std::end(tables::kLabels);
-  const tables::Label* found = std::lower_bound(
-      first, last, key, [](const tables::Label& entry, std::string_view k) { return entry.label < k; });
-  if (found == last || found->label != key) return nullptr;
+  // The hash is perfect over the labels: one slot, one comparison.
+  uint8_t slot = tables::kLabelSlots[hash >> (32 - tables::kLabelHashBits)];
+  if (slot == 0) return nullptr;
+  const tables::Label* found = &tables::kLabels[slot - 1];
+  if (found->label != std::string_view(folded.data(), length)) return nullptr;
   return &tables::kEncodings[found->encoding];
 }
 

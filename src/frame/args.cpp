@@ -171,15 +171,13 @@ Result<ArgText> take_text_at(napi_env env, napi_value value, int depth) {
   napi_status status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
   if (status != napi_ok) return describe_value(env, value, "Failed to convert JavaScript value `", status, depth);
   if (length == SIZE_MAX) return make_error(ErrorStatus::GenericFailure, "Out of memory");
-  char* storage = static_cast<char*>(std::calloc(length + 1, 1));
-  if (storage == nullptr) return make_error(ErrorStatus::GenericFailure, "Out of memory");
+  ArgText text;
+  if (!text.allocate(length + 1)) return make_error(ErrorStatus::GenericFailure, "Out of memory");
   size_t written = 0;
-  status = napi_get_value_string_utf8(env, value, storage, length + 1, &written);
-  if (status != napi_ok) {
-    std::free(storage);
-    return describe_value(env, value, "Failed to convert napi `", status, depth);
-  }
-  return ArgText(storage, written);
+  status = napi_get_value_string_utf8(env, value, text.storage(), length + 1, &written);
+  if (status != napi_ok) return describe_value(env, value, "Failed to convert napi `", status, depth);
+  text.set_length(written);
+  return text;
 }
 
 void free_external(napi_env /*env*/, void* data, void* /*hint*/) { std::free(data); }
@@ -234,8 +232,6 @@ Result<ByteView> take_byte_view(napi_env env, napi_value value) {
   // The host's pointer already includes the byte offset.
   return ByteView(env, ref, static_cast<const uint8_t*>(data), length);
 }
-
-ArgText::~ArgText() { std::free(storage_); }
 
 Result<ArgText> take_text(napi_env env, napi_value value) { return take_text_at(env, value, 0); }
 

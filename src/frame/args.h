@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -67,23 +69,50 @@ Result<ByteView> take_byte_view(napi_env env, napi_value value);
 // Unref, then delete; failures are thrown into the environment.
 void release_byte_view(ByteView view);
 
-// The UTF-8 text of a string argument, owned by the call.
+// The UTF-8 text of a string argument, owned by the call. Short texts (labels,
+// mostly) live inside the object; longer ones on the heap.
 class ArgText {
  public:
-  ArgText(char* storage, size_t length) : storage_(storage), length_(length) {}
-  ArgText(ArgText&& other) noexcept
-      : storage_(std::exchange(other.storage_, nullptr)), length_(std::exchange(other.length_, 0)) {}
+  static constexpr size_t kInlineCapacity = 48;
+
+  ArgText() = default;
+  ArgText(ArgText&& other) noexcept { take_from(other); }
   ArgText(const ArgText&) = delete;
   ArgText& operator=(const ArgText&) = delete;
   ArgText& operator=(ArgText&&) = delete;
-  ~ArgText();
+  ~ArgText() {
+    if (storage_ != inline_) std::free(storage_);
+  }
+
+  // Zero-filled room for `capacity` bytes; false when memory runs out.
+  [[nodiscard]] bool allocate(size_t capacity) {
+    if (capacity <= kInlineCapacity) {
+      std::memset(inline_, 0, capacity);
+      return true;
+    }
+    storage_ = static_cast<char*>(std::calloc(capacity, 1));
+    return storage_ != nullptr;
+  }
+  char* storage() { return storage_; }
+  void set_length(size_t length) { length_ = length; }
 
   std::string_view view() const { return {storage_, length_}; }
   std::span<const uint8_t> bytes() const { return {reinterpret_cast<const uint8_t*>(storage_), length_}; }
 
  private:
-  char* storage_;
-  size_t length_;
+  void take_from(ArgText& other) {
+    length_ = std::exchange(other.length_, 0);
+    if (other.storage_ == other.inline_) {
+      std::memcpy(inline_, other.inline_, length_);
+      storage_ = inline_;
+    } else {
+      storage_ = std::exchange(other.storage_, other.inline_);
+    }
+  }
+
+  char inline_[kInlineCapacity];
+  char* storage_ = inline_;
+  size_t length_ = 0;
 };
 
 Result<ArgText> take_text(napi_env env, napi_value value);

@@ -14,6 +14,8 @@ namespace strictcodec::charset::tables {
 inline constexpr size_t kEncodingCount = 40;
 inline constexpr size_t kLabelCount = 228;
 inline constexpr size_t kMaxLabelLength = 19;
+inline constexpr uint32_t kLabelHashSeed = 38947;
+inline constexpr unsigned kLabelHashBits = 11;
 inline constexpr size_t kUtf8Index = 0;
 inline constexpr size_t kUtf16LeIndex = 38;
 inline constexpr size_t kUtf16BeIndex = 37;
@@ -25,5 +27,9 @@ struct Label {
 
 extern const Encoding kEncodings[kEncodingCount];
 extern const Label kLabels[kLabelCount];
+extern const uint8_t kLabelSlots[1u << kLabelHashBits];
+
+// FNV-1a from a chosen seed, which makes it collision-free over the labels.
+constexpr uint32_t label_hash_step(uint32_t hash, unsigned char c) { return (hash ^ c) * 0x01000193u; }
 
 }  // namespace strictcodec::charset::tables
