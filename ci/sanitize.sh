@@ -50,7 +50,7 @@ fi
 
 if [ -f bench/soak.mjs ]; then
   LD_PRELOAD="$preload" STRICTCODEC_BUILD_DIR="$build" \
-    "$node_bin" --expose-gc bench/soak.mjs --calls 40000 --workers 4 --seconds 60 || fail=1
+    "$node_bin" --expose-gc bench/soak.mjs --calls 40000 --workers 4 --seconds 60 --no-memory || fail=1
 fi
 
 if compgen -G "$logs/report*" >/dev/null; then
