@@ -325,5 +325,5 @@ if (!isMainThread) {
     console.error(`soak FAILED:\n  ${problems.join('\n  ')}`);
     process.exit(1);
   }
-  console.log('soak: every result matched, memory flat');
+  console.log(`soak: every result matched${memory ? ', memory flat' : ' (memory not judged)'}`);
 }

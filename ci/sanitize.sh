@@ -29,11 +29,13 @@ done
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+# allocator_may_return_null: an allocation that cannot be met returns null,
+# as the library expects of malloc, instead of ending the process.
 # Leak checking stays on for node itself: Node.js frees what it allocated
 # by exit, so a report names an allocation nobody released. The suppressions
 # file is for leaks of the runtime itself, should a Node.js version have one.
 common="halt_on_error=1:log_path=$logs/report"
-export ASAN_OPTIONS="$common:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1"
+export ASAN_OPTIONS="$common:detect_leaks=1:allocator_may_return_null=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="$common:print_stacktrace=1"
 
@@ -44,13 +46,12 @@ mapfile -t tests < <(ls test/*.test.js test/*.test.mjs 2>/dev/null | sort)
 if [ ${#tests[@]} -gt 0 ]; then
   # Children spawned by tests inherit this environment, preload included.
   LD_PRELOAD="$preload" STRICTCODEC_BUILD_DIR="$build" STRICTCODEC_SANITIZED=1 \
-    STRICTCODEC_TEST_SCALE="${STRICTCODEC_TEST_SCALE:-0.25}" \
     "$node_bin" --expose-gc --test "${tests[@]}" || fail=1
 fi
 
 if [ -f bench/soak.mjs ]; then
   LD_PRELOAD="$preload" STRICTCODEC_BUILD_DIR="$build" \
-    "$node_bin" --expose-gc bench/soak.mjs --calls 40000 --workers 4 --seconds 60 --no-memory || fail=1
+    "$node_bin" --expose-gc bench/soak.mjs --calls 200000 --workers 8 --seconds 60 --no-memory || fail=1
 fi
 
 if compgen -G "$logs/report*" >/dev/null; then
