@@ -45,7 +45,9 @@ fail=0
 mapfile -t tests < <(ls test/*.test.js test/*.test.mjs 2>/dev/null | sort)
 if [ ${#tests[@]} -gt 0 ]; then
   # Children spawned by tests inherit this environment, preload included.
+  # The large inputs of test/limits.test.js at a quarter (slow when instrumented).
   LD_PRELOAD="$preload" STRICTCODEC_BUILD_DIR="$build" STRICTCODEC_SANITIZED=1 \
+    STRICTCODEC_TEST_SCALE="${STRICTCODEC_TEST_SCALE:-0.25}" \
     "$node_bin" --expose-gc --test "${tests[@]}" || fail=1
 fi
 
@@ -54,9 +56,14 @@ if [ -f bench/soak.mjs ]; then
     "$node_bin" --expose-gc bench/soak.mjs --calls 200000 --workers 8 --seconds 60 --no-memory || fail=1
 fi
 
+# Warnings (an allocation refused as asked) are shown; reports fail the leg.
 if compgen -G "$logs/report*" >/dev/null; then
-  echo "==> sanitizer reports:" >&2
+  if grep -lE "ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: " "$logs"/report* >&2; then
+    echo "==> sanitizer reports:" >&2
+    fail=1
+  else
+    echo "==> sanitizer warnings:" >&2
+  fi
   cat "$logs"/report* >&2
-  fail=1
 fi
 exit $fail
