@@ -171,6 +171,17 @@ const values = [
   { name: 'detached view at an offset', make: () => detached(3, 2), kind: 'u8', bytes: [] },
   { name: 'SharedArrayBuffer-backed Uint8Array', make: shared, kind: 'u8', bytes: [0x6f, 0x6b, 0x21] },
   { name: 'Uint8Array subclass', make: () => new (class Sub extends Uint8Array {})([0x73]), kind: 'u8', bytes: [0x73] },
+  {
+    // The bytes come from the array itself, never from its JavaScript properties.
+    name: 'Uint8Array with throwing getters', kind: 'u8', bytes: [0x67],
+    make: () => {
+      const view = new Uint8Array([0x67]);
+      for (const key of ['length', 'byteLength', 'byteOffset', 'buffer']) {
+        Object.defineProperty(view, key, { get() { throw new Error(key); } });
+      }
+      return view;
+    },
+  },
   { name: 'frozen empty Uint8Array', make: () => Object.freeze(new Uint8Array(0)), kind: 'u8', bytes: [] },
 ];
 
