@@ -7,6 +7,17 @@
 #include "charset/families.h"
 #include "test_support.h"
 
+// These tests ask for allocations that cannot be met and expect null, as
+// malloc gives; AddressSanitizer would end the process instead.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STRICTCODEC_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(STRICTCODEC_ASAN)
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 namespace strictcodec::test {
 namespace {
 
