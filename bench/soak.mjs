@@ -105,6 +105,8 @@ function makeCaller(random) {
     if (name === 'EUC-JP' || name === 'Shift_JIS') want = want.replace(/\u00a5/g, '\\').replace(/\u203e/g, '~');
     if (name === 'EUC-JP' || name === 'Shift_JIS' || name === 'ISO-2022-JP') want = want.replace(/\u2212/g, '\uff0d');
     if (name === 'ISO-2022-JP' && /[\uff61-\uff9f]/.test(want)) return null;
+    // Rows that the gb18030 encoder writes as other characters' bytes.
+    if ((name === 'gb18030' || name === 'GBK') && /[\ue78d-\ue796\ue81e\ue826\ue82b\ue82c\ue832\ue843\ue854\ue864]/.test(want)) return null;
     return want;
   }
   const startsWithBom = (b) => (b[0] === 0xef && b[1] === 0xbb && b[2] === 0xbf) ||

@@ -12,8 +12,11 @@ bool ascii_compatible(Family family) {
   return family != Family::Utf16Le && family != Family::Utf16Be && family != Family::Replacement;
 }
 
-// The Encoding Standard's own bytes for U+FFFD in `e`, empty when it has none.
+// The bytes that `e`'s decoder reads as U+FFFD without an error, empty when
+// there are none. GBK decodes with the gb18030 decoder, so it reads them
+// too, though its encoder cannot write them.
 std::vector<uint8_t> encoded_replacement(EncodingHandle e) {
+  if (e->family == Family::Gb18030) e = charset::encoding_for_name("gb18030");
   static const uint8_t kFffd[] = {0xEF, 0xBF, 0xBD};
   switch (e->family) {
     case Family::Utf8: return {0xEF, 0xBF, 0xBD};

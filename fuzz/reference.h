@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -230,14 +231,26 @@ inline DirectEncode encode_directly(EncodingHandle e, Bytes text) {
   return {std::vector<uint8_t>(got.begin(), got.end()), unmappable};
 }
 
+// Private-use code points that the gb18030 encoder writes as the bytes of
+// other characters (https://encoding.spec.whatwg.org/#gb18030-encoder).
+inline bool gb18030_asymmetric(char32_t cp) {
+  static constexpr char32_t kCodePoints[] = {0xE81E, 0xE826, 0xE82B, 0xE82C, 0xE832, 0xE843, 0xE854, 0xE864};
+  if (cp >= 0xE78D && cp <= 0xE796) return true;
+  return std::find(std::begin(kCodePoints), std::end(kCodePoints), cp) != std::end(kCodePoints);
+}
+
 // What decoding an unflagged encoder output gives back: the text itself,
 // but for the few code points that the Japanese encoders write as another
 // one (https://encoding.spec.whatwg.org/#euc-jp-encoder and its siblings).
-// Returns false when the text cannot be predicted without the katakana
-// index (halfwidth katakana through ISO-2022-JP).
+// Returns false when the text cannot be predicted without an index
+// (halfwidth katakana through ISO-2022-JP, the gb18030 encoder's
+// asymmetric rows).
 inline bool round_trip_text(EncodingHandle e, std::vector<char32_t>& text) {
   for (char32_t& cp : text) {
     switch (e->family) {
+      case Family::Gb18030:
+        if (gb18030_asymmetric(cp)) return false;
+        break;
       case Family::EucJp:
       case Family::ShiftJis:
         if (cp == 0x00A5) cp = 0x5C;
