@@ -44,6 +44,7 @@ const LABELS = [
   ['ks_c_5601-1987', 'EUC-KR'], ['big5-hkscs', 'Big5'], ['cp1251', 'windows-1251'],
 ];
 const UNSUPPORTED = ['utf-7', 'latin-1', '', 'utf\0-8', 'x-user-defined\ud800'];
+const BOMS = [Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from([0xff, 0xfe]), Buffer.from([0xfe, 0xff])];
 const outputOf = (name) => (name === 'replacement' || name.startsWith('UTF-16') ? 'UTF-8' : name);
 
 function prng(seed) {
@@ -66,6 +67,8 @@ function makeCaller(random) {
     const bytes = Buffer.allocUnsafe(length);
     const asciiOnly = random() < 0.3;
     for (let i = 0; i < length; ++i) bytes[i] = asciiOnly ? 0x20 + int(0x5f) : int(256);
+    // Now and then a byte order mark, which overrides the label.
+    if (random() < 0.05) return Buffer.concat([pick(BOMS), bytes]);
     return bytes;
   }
   // Argument kinds that all hold the same bytes.
