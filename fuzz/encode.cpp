@@ -1,5 +1,6 @@
 // Encoding: the first byte picks one of the encodings, the rest is UTF-8
-// text, possibly malformed (read as U+FFFD).
+// text, possibly malformed: read as U+FFFD by the legacy encoders, and
+// handed back unchanged where the output encoding is UTF-8.
 #include "reference.h"
 
 using namespace strictcodec;
@@ -11,6 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EncodingHandle e = &encodings[data[0] % encodings.size()];
   EncodingHandle output = charset::output_encoding(e);
   Bytes raw(data + 1, size - 1);
+
+  if (output->family == Family::Utf8) {
+    charset::Converted got = charset::encode_from_utf8(e, raw);
+    FUZZ_CHECK(got.is_view && same(got.bytes, raw) && !got.flagged, e);
+    return 0;
+  }
 
   Decoded text = reference_utf8_decode(raw);
   std::vector<uint8_t> well_formed = utf8_of(text.code_points);

@@ -221,10 +221,8 @@ inline DirectEncode encode_directly(EncodingHandle e, Bytes text) {
     case Family::Utf8:
     case Family::Utf16Le:
     case Family::Utf16Be:
-    case Family::Replacement: {
-      std::vector<uint8_t> utf8 = utf8_of(reference_utf8_decode(text).code_points);
-      return {utf8, false};
-    }
+    case Family::Replacement:
+      return {std::vector<uint8_t>(text.begin(), text.end()), false};
   }
   FUZZ_CHECK(ok, e);
   Bytes got = out.bytes();

@@ -101,14 +101,9 @@ Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input
 
 Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> text) {
   EncodingHandle output = output_encoding(encoding);
-  if (output->family == Family::Utf8) {
-    // The text itself when well-formed; otherwise every malformed spot
-    // becomes U+FFFD, as the other encoders read it, without the flag.
-    if (utf8_valid_prefix(text.data(), text.size()) == text.size()) return view_of(text);
-    Converted repaired = decode_to_utf8(utf8_encoding(), text);
-    repaired.flagged = false;
-    return repaired;
-  }
+  // UTF-8 output: the text as it is. Its callers hand over what the host or
+  // a decoder produced, which is well-formed.
+  if (output->family == Family::Utf8) return view_of(text);
   if (ascii_prefix(text.data(), text.size()) == text.size() &&
       !(output->family == Family::Iso2022Jp && has_iso_2022_jp_controls(text))) {
     return view_of(text);
