@@ -42,13 +42,22 @@ export UBSAN_OPTIONS="$common:print_stacktrace=1"
 fail=0
 "$build/charset_tests" --gtest_brief=1 || fail=1
 
-mapfile -t tests < <(ls test/*.test.js test/*.test.mjs 2>/dev/null | sort)
-if [ ${#tests[@]} -gt 0 ]; then
+# The fault-injection tests make the host refuse to delete references and to
+# take over storage, which leaks by design: they run with leak checking off,
+# every other check on.
+mapfile -t tests < <(ls test/*.test.js test/*.test.mjs 2>/dev/null | grep -v '/faults\.test\.js$' | sort)
+run_tests() {
   # Children spawned by tests inherit this environment, preload included.
   # The large inputs of test/limits.test.js at a quarter (slow when instrumented).
   LD_PRELOAD="$preload" STRICTCODEC_BUILD_DIR="$build" STRICTCODEC_SANITIZED=1 \
     STRICTCODEC_TEST_SCALE="${STRICTCODEC_TEST_SCALE:-0.25}" \
-    "$node_bin" --expose-gc --test "${tests[@]}" || fail=1
+    "$node_bin" --expose-gc --test "$@"
+}
+if [ ${#tests[@]} -gt 0 ]; then
+  run_tests "${tests[@]}" || fail=1
+fi
+if [ -f test/faults.test.js ]; then
+  ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" run_tests test/faults.test.js || fail=1
 fi
 
 if [ -f bench/soak.mjs ]; then

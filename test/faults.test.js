@@ -90,7 +90,7 @@ test('a failing Node-API call inside a function becomes its thrown error', { ski
     ['napi_get_cb_info', 1, GenericFailure, (a) => a.decode(hi(), 'utf-8'),
       'Failed to initialize napi function call.', 'GenericFailure'],
     ['napi_get_cb_info', 1, 23, (a) => a.encode('hi', 'utf-8'), 'Failed to initialize napi function call.', 'Unknown'],
-    ['napi_get_cb_info', 1, 1000, (a) => a.encodeWithBuffer(hi(), 'utf-8', 'latin1'),
+    ['napi_get_cb_info', 1, 31, (a) => a.encodeWithBuffer(hi(), 'utf-8', 'latin1'),
       'Failed to initialize napi function call.', 'Unknown'],
     ['napi_create_reference', 1, InvalidArg, (a) => a.decode(hi(), 'utf-8'),
       'Failed to create reference from TypedArray', 'InvalidArg'],

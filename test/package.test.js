@@ -75,7 +75,8 @@ function expectWorking(got, project) {
   assert.ok(got.loaded[0].startsWith(fs.realpathSync(path.join(project, 'node_modules', 'strictcodec'))), got.loaded[0]);
 }
 
-const skip = !npmCli ? 'npm is not installed beside this node' : !fs.existsSync(built) ? `no ${built}: build first` : false;
+const skip = process.env.STRICTCODEC_SANITIZED ? 'packaging is not what the sanitizer build checks (npm would run under the preloaded runtime)'
+  : !npmCli ? 'npm is not installed beside this node' : !fs.existsSync(built) ? `no ${built}: build first` : false;
 
 test('npm pack + offline npm install into an empty project', { skip, timeout: 240000 }, async (t) => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'strictcodec-package-'));
