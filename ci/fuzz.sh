@@ -7,9 +7,9 @@
 #   STRICTCODEC_FUZZ_SECONDS  seconds per target (default 25)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! command -v clang++ >/dev/null; then
-  echo "ci/fuzz.sh: clang++ not found (apt-get install clang libclang-rt-dev); skipped" >&2
-  exit 0
+if ! command -v clang++ >/dev/null || ! compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev
 fi
 build=${STRICTCODEC_FUZZ_DIR:-$PWD/build-fuzz}
 seconds=${STRICTCODEC_FUZZ_SECONDS:-25}
