@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "charset/ascii.h"
 #include "test_support.h"
 
@@ -146,8 +148,9 @@ TEST(Encode, ViewsOfTheInput) {
   }
 }
 
-// The vector loop against the plain one, for every length up to 64 at every
+// The vector loops against the plain ones, for every length up to 64 at every
 // offset up to 15, with the first non-ASCII byte at each position (and none).
+// copy_ascii must copy the run and store nothing past `length`.
 TEST(Ascii, FastPathMatchesPlainPath) {
   std::vector<uint8_t> buffer(64 + 16 + 1);
   for (size_t offset = 0; offset < 16; ++offset) {
@@ -161,6 +164,14 @@ TEST(Ascii, FastPathMatchesPlainPath) {
           size_t want = bad;
           ASSERT_EQ(charset::ascii_prefix(in, length), want) << offset << ' ' << length << ' ' << bad;
           ASSERT_EQ(charset::ascii_prefix_plain(in, length), want) << offset << ' ' << length << ' ' << bad;
+          for (bool plain : {false, true}) {
+            std::vector<uint8_t> out(offset + length + 1, uint8_t{'#'});
+            uint8_t* o = out.data() + offset;
+            size_t copied = plain ? charset::copy_ascii_plain(in, length, o) : charset::copy_ascii(in, length, o);
+            ASSERT_EQ(copied, want) << plain << ' ' << offset << ' ' << length << ' ' << bad;
+            ASSERT_TRUE(std::equal(in, in + want, o)) << plain << ' ' << offset << ' ' << length << ' ' << bad;
+            ASSERT_EQ(out.back(), '#') << plain << ' ' << offset << ' ' << length << ' ' << bad;
+          }
         }
       }
     }
