@@ -85,39 +85,39 @@ bool encode_euc_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
   size_t size = text.size();
   // A mapped code point never takes more bytes here than in UTF-8, so only
   // character references need more room.
-  if (!out.reserve_extra(size)) return false;
+  // The room left stays at least the input left, as copy_ascii needs.
+  ByteWriter writer(out);
+  if (!writer.ensure(size)) return false;
   size_t pos = 0;
   while (pos < size) {
-    size_t run = ascii_prefix(in + pos, size - pos);
-    out.append(in + pos, run);
+    size_t run = copy_ascii(in + pos, size - pos, writer.cursor());
+    writer.advance(run);
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
       char32_t cp = read_utf8(in, size, pos);
       if (cp == 0xA5) {
-        out.push(0x5C);
+        writer.put(0x5C);
         continue;
       }
       if (cp == 0x203E) {
-        out.push(0x7E);
+        writer.put(0x7E);
         continue;
       }
       if (jis::is_half_width_katakana(cp)) {
-        out.push(0x8E);
-        out.push(static_cast<uint8_t>(cp - 0xFF61 + 0xA1));
+        writer.put(0x8E, static_cast<uint8_t>(cp - 0xFF61 + 0xA1));
         continue;
       }
       if (cp == 0x2212) cp = 0xFF0D;
       uint32_t pointer = jis::jis0208_pointer(cp);
       if (pointer == jis::kNoPointer) {
         unmappable = true;
-        if (!out.reserve_extra(kMaxCharRef + (size - pos))) return false;
-        append_char_ref(cp, out);
+        if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
+        append_char_ref(cp, writer);
         continue;
       }
       // The first pointer of every code point is below 8836, so both bytes
       // stay within 0xA1 to 0xFE.
-      out.push(static_cast<uint8_t>(pointer / 94 + 0xA1));
-      out.push(static_cast<uint8_t>(pointer % 94 + 0xA1));
+      writer.put(static_cast<uint8_t>(pointer / 94 + 0xA1), static_cast<uint8_t>(pointer % 94 + 0xA1));
     }
   }
   return true;

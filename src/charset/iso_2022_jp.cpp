@@ -209,24 +209,24 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
   size_t size = text.size();
   size_t pos = 0;
   State state = State::Ascii;
+  ByteWriter writer(out);
 
   auto escape = [&](uint8_t b1, uint8_t b2) {
-    out.push(kEsc);
-    out.push(b1);
-    out.push(b2);
+    writer.put(kEsc);
+    writer.put(b1, b2);
   };
 
   while (pos < size) {
     if (state == State::Ascii) {
       size_t run = plain_ascii_run(in + pos, size - pos);
       if (run != 0) {
-        if (!out.reserve_extra(run)) return false;
-        out.append(in + pos, run);
+        if (!writer.ensure(run, size - pos)) return false;
+        writer.append(in + pos, run);
         pos += run;
         if (pos == size) break;
       }
     }
-    if (!out.reserve_extra(kMaxPerCodePoint)) return false;
+    if (!writer.ensure(kMaxPerCodePoint, size - pos)) return false;
     char32_t cp = read_utf8(in, size, pos);
     // Each pass either writes the code point (or its error) and leaves, or
     // switches state and goes round again with the same code point.
@@ -235,15 +235,15 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
         // Reported as U+FFFD: the character reference must not carry the
         // control's own number.
         unmappable = true;
-        append_char_ref(kReplacement, out);
+        append_char_ref(kReplacement, writer);
         break;
       }
       if (state == State::Ascii && cp < 0x80) {
-        out.push(static_cast<uint8_t>(cp));
+        writer.put(static_cast<uint8_t>(cp));
         break;
       }
       if (state == State::Roman && ((cp < 0x80 && cp != 0x5C && cp != 0x7E) || cp == 0xA5 || cp == 0x203E)) {
-        out.push(cp == 0xA5 ? 0x5C : cp == 0x203E ? 0x7E : static_cast<uint8_t>(cp));
+        writer.put(cp == 0xA5 ? 0x5C : cp == 0x203E ? 0x7E : static_cast<uint8_t>(cp));
         break;
       }
       if (cp < 0x80) {
@@ -266,7 +266,7 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
           continue;
         }
         unmappable = true;
-        append_char_ref(cp, out);
+        append_char_ref(cp, writer);
         break;
       }
       if (state != State::Jis0208) {
@@ -274,13 +274,12 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
         state = State::Jis0208;
         continue;
       }
-      out.push(static_cast<uint8_t>(pointer / 94 + 0x21));
-      out.push(static_cast<uint8_t>(pointer % 94 + 0x21));
+      writer.put(static_cast<uint8_t>(pointer / 94 + 0x21), static_cast<uint8_t>(pointer % 94 + 0x21));
       break;
     }
   }
   if (state != State::Ascii) {
-    if (!out.reserve_extra(3)) return false;
+    if (!writer.ensure(3)) return false;
     escape(0x28, 0x42);
   }
   return true;

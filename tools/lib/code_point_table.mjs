@@ -52,3 +52,27 @@ export function limitOf(values) {
   const max = Math.max(-1, ...values.keys());
   return (Math.floor(max / kBlockSize) + 1) * kBlockSize;
 }
+
+// C++ for one table with its own pool: `name`Index and `name`Blocks, read
+// by lookup_code_point() in src/charset/code_point_table.h. `values` maps
+// code points to nonzero values of `type`; `format` writes one value.
+export function cppTable(name, values, type, format) {
+  const pool = new BlockPool();
+  const index = blockIndex(values, limitOf(values), pool);
+  const rows = (list, per, fmt) => {
+    const out = [];
+    for (let i = 0; i < list.length; i += per) out.push('   ' + list.slice(i, i + per).map((v) => ' ' + fmt(v) + ',').join(''));
+    return out.join('\n');
+  };
+  return {
+    header: `extern const uint16_t ${name}Index[${index.length}];
+extern const ${type} ${name}Blocks[${pool.values.length}];`,
+    source: `const uint16_t ${name}Index[${index.length}] = {
+${rows(index, 12, String)}
+};
+
+const ${type} ${name}Blocks[${pool.values.length}] = {
+${rows(pool.values, 12, format)}
+};`,
+  };
+}

@@ -4,9 +4,8 @@
 //
 // Decoding: an index is cut into rows of 94 pointers; a row with no entry
 // has no cells. Encoding: the first pointer of every code point of index
-// jis0208, ordered by code point and bucketed by the code point's high byte;
-// the code points themselves are not stored, they are the decode table's
-// cells for those pointers.
+// jis0208, plus one, in a code point table (tools/lib/code_point_table.mjs).
+import { cppTable } from '../lib/code_point_table.mjs';
 
 const kRow = 94;
 const kNoRow = 0xff;
@@ -83,14 +82,9 @@ export function generate(data) {
   const first = new Map();
   for (const [pointer, cp] of sorted0208) if (!first.has(cp)) first.set(cp, pointer);
   const byCodePoint = [...first.entries()].sort((a, b) => a[0] - b[0]);
-  if (byCodePoint.length >= kNoPointer) throw new Error('too many code points for 16-bit offsets');
   // The encoders rely on this: a first pointer gives two bytes of 94 values.
   if (byCodePoint.some(([, p]) => p >= kRow * kRow)) throw new Error('jis0208: a first pointer is beyond 94 x 94');
-  const pages = [];
-  for (let page = 0, i = 0; page <= 256; page++) {
-    while (i < byCodePoint.length && byCodePoint[i][0] >> 8 < page) i++;
-    pages.push(i);
-  }
+  const encode0208 = cppTable('kJis0208Encode', new Map(byCodePoint.map(([cp, p]) => [cp, p + 1])), 'uint16_t', dec);
 
   // For the excluded pointers: the index Shift_JIS pointer of their code
   // point, which is the code point's first pointer outside the range.
@@ -125,11 +119,9 @@ inline constexpr uint32_t kJis0208RowCount = ${rows0208.slots.length};
 extern const uint8_t kJis0208Rows[${rows0208.slots.length}];
 extern const uint16_t kJis0208Cells[${rows0208.cells.length}];
 
-// index jis0208, code point -> first pointer: the pointers of the code points
-// with high byte h are kJis0208ByCodePoint[kJis0208Pages[h]] up to
-// kJis0208ByCodePoint[kJis0208Pages[h + 1]], in code point order.
-extern const uint16_t kJis0208Pages[257];
-extern const uint16_t kJis0208ByCodePoint[${byCodePoint.length}];
+// index jis0208, code point -> first pointer + 1 (0: none), a table for
+// lookup_code_point.
+${encode0208.header}
 
 // Index Shift_JIS pointer of the code point at pointer
 // kShiftJisExcludedFirst + i, or kNoPointer.
@@ -151,13 +143,7 @@ extern const uint16_t kIso2022JpKatakana[${katakana.length}];
 namespace strictcodec::charset::jis_tables {
 
 ${rowTableSource('kJis0208', rows0208)}
-const uint16_t kJis0208Pages[257] = {
-${rows(pages, 12, dec)}
-};
-
-const uint16_t kJis0208ByCodePoint[${byCodePoint.length}] = {
-${rows(byCodePoint.map(([, p]) => p), 12, dec)}
-};
+${encode0208.source}
 
 const uint16_t kShiftJisAlternates[${alternates.length}] = {
 ${rows(alternates, 12, dec)}

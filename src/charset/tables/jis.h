@@ -19,11 +19,10 @@ inline constexpr uint32_t kJis0208RowCount = 119;
 extern const uint8_t kJis0208Rows[119];
 extern const uint16_t kJis0208Cells[8178];
 
-// index jis0208, code point -> first pointer: the pointers of the code points
-// with high byte h are kJis0208ByCodePoint[kJis0208Pages[h]] up to
-// kJis0208ByCodePoint[kJis0208Pages[h + 1]], in code point order.
-extern const uint16_t kJis0208Pages[257];
-extern const uint16_t kJis0208ByCodePoint[7326];
+// index jis0208, code point -> first pointer + 1 (0: none), a table for
+// lookup_code_point.
+extern const uint16_t kJis0208EncodeIndex[1024];
+extern const uint16_t kJis0208EncodeBlocks[23104];
 
 // Index Shift_JIS pointer of the code point at pointer
 // kShiftJisExcludedFirst + i, or kNoPointer.
