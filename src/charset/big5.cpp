@@ -57,8 +57,9 @@ size_t decode_big5(Bytes input, uint8_t* out, bool& had_errors) {
   size_t pos = 0;
   uint8_t* o = out;
   while (pos < size) {
-    size_t run = ascii_prefix(in + pos, size - pos);
-    if (run != 0) std::memcpy(o, in + pos, run);
+    // Three output bytes at most for each input byte so far: the room left
+    // is at least the input left, as copy_ascii needs.
+    size_t run = copy_ascii(in + pos, size - pos, o);
     o += run;
     pos += run;
     while (pos < size && in[pos] >= 0x80) {

@@ -26,8 +26,7 @@ inline char32_t row_lookup(const uint8_t* rows, uint32_t row_count, const uint16
 // https://encoding.spec.whatwg.org/#index-code-point in index jis0208; 0 when
 // the pointer has no entry (no entry maps to U+0000).
 inline char32_t jis0208_code_point(uint32_t pointer) {
-  return detail::row_lookup(jis_tables::kJis0208Rows, jis_tables::kJis0208RowCount, jis_tables::kJis0208Cells,
-                            pointer);
+  return pointer < jis_tables::kJis0208PointerCount ? jis_tables::kJis0208[pointer] : 0;
 }
 
 // https://encoding.spec.whatwg.org/#index-code-point in index jis0212; 0 when

@@ -2,8 +2,9 @@
 // the EUC-JP, ISO-2022-JP and Shift_JIS codecs (see src/charset/jis.h for
 // how they are read).
 //
-// Decoding: an index is cut into rows of 94 pointers; a row with no entry
-// has no cells. Encoding: the first pointer of every code point of index
+// Decoding: index jis0208, read for most characters of all three
+// encodings, is one flat table by pointer; index jis0212 is cut into rows of
+// 94 pointers, a row with no entry having no cells. Encoding: the first pointer of every code point of index
 // jis0208, plus one, in a code point table (tools/lib/code_point_table.mjs).
 import { cppTable } from '../lib/code_point_table.mjs';
 
@@ -74,7 +75,8 @@ export function generate(data) {
   const jis0212 = checkedIndex(data, 'jis0212');
   const katakana = checkedIndex(data, 'iso-2022-jp-katakana');
 
-  const rows0208 = rowTable(jis0208);
+  const flat0208 = new Array(Math.max(...jis0208.map(([p]) => p)) + 1).fill(0);
+  for (const [pointer, cp] of jis0208) flat0208[pointer] = cp;
   const rows0212 = rowTable(jis0212);
 
   // Index pointer: the first pointer of each code point.
@@ -113,11 +115,9 @@ inline constexpr uint16_t kNoPointer = ${hex4(kNoPointer)};
 inline constexpr uint32_t kShiftJisExcludedFirst = ${kShiftJisExcludedFirst};
 inline constexpr uint32_t kShiftJisExcludedLast = ${kShiftJisExcludedLast};
 
-// index jis0208, pointer -> code point: row slot of pointer / 94 (kNoRow for
-// a row without entries), then cell slot * 94 + pointer % 94 (0: no entry).
-inline constexpr uint32_t kJis0208RowCount = ${rows0208.slots.length};
-extern const uint8_t kJis0208Rows[${rows0208.slots.length}];
-extern const uint16_t kJis0208Cells[${rows0208.cells.length}];
+// index jis0208, pointer -> code point (0: no entry).
+inline constexpr uint32_t kJis0208PointerCount = ${flat0208.length};
+extern const uint16_t kJis0208[kJis0208PointerCount];
 
 // index jis0208, code point -> first pointer + 1 (0: none), a table for
 // lookup_code_point.
@@ -127,7 +127,8 @@ ${encode0208.header}
 // kShiftJisExcludedFirst + i, or kNoPointer.
 extern const uint16_t kShiftJisAlternates[${alternates.length}];
 
-// index jis0212, pointer -> code point, laid out as index jis0208.
+// index jis0212, pointer -> code point: row slot of pointer / 94 (kNoRow for
+// a row without entries), then cell slot * 94 + pointer % 94 (0: no entry).
 inline constexpr uint32_t kJis0212RowCount = ${rows0212.slots.length};
 extern const uint8_t kJis0212Rows[${rows0212.slots.length}];
 extern const uint16_t kJis0212Cells[${rows0212.cells.length}];
@@ -142,7 +143,10 @@ extern const uint16_t kIso2022JpKatakana[${katakana.length}];
 
 namespace strictcodec::charset::jis_tables {
 
-${rowTableSource('kJis0208', rows0208)}
+const uint16_t kJis0208[kJis0208PointerCount] = {
+${rows(flat0208, 12, hex4)}
+};
+
 ${encode0208.source}
 
 const uint16_t kShiftJisAlternates[${alternates.length}] = {

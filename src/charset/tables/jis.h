@@ -13,11 +13,9 @@ inline constexpr uint16_t kNoPointer = 0xFFFF;
 inline constexpr uint32_t kShiftJisExcludedFirst = 8272;
 inline constexpr uint32_t kShiftJisExcludedLast = 8835;
 
-// index jis0208, pointer -> code point: row slot of pointer / 94 (kNoRow for
-// a row without entries), then cell slot * 94 + pointer % 94 (0: no entry).
-inline constexpr uint32_t kJis0208RowCount = 119;
-extern const uint8_t kJis0208Rows[119];
-extern const uint16_t kJis0208Cells[8178];
+// index jis0208, pointer -> code point (0: no entry).
+inline constexpr uint32_t kJis0208PointerCount = 11104;
+extern const uint16_t kJis0208[kJis0208PointerCount];
 
 // index jis0208, code point -> first pointer + 1 (0: none), a table for
 // lookup_code_point.
@@ -28,7 +26,8 @@ extern const uint16_t kJis0208EncodeBlocks[23104];
 // kShiftJisExcludedFirst + i, or kNoPointer.
 extern const uint16_t kShiftJisAlternates[564];
 
-// index jis0212, pointer -> code point, laid out as index jis0208.
+// index jis0212, pointer -> code point: row slot of pointer / 94 (kNoRow for
+// a row without entries), then cell slot * 94 + pointer % 94 (0: no entry).
 inline constexpr uint32_t kJis0212RowCount = 77;
 extern const uint8_t kJis0212Rows[77];
 extern const uint16_t kJis0212Cells[6392];
