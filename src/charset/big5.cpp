@@ -87,7 +87,9 @@ size_t decode_big5(Bytes input, uint8_t* out, bool& had_errors) {
         if (pointer >= tables::kFirstPointer) {
           char32_t cp = code_point_at(pointer - tables::kFirstPointer);
           if (cp != kNoCodePoint) {
-            o += write_utf8(cp, o);
+            // At least two input bytes for this character and at most three
+            // bytes written per input byte before it: room for a padded write.
+            o += write_utf8_padded(cp, o);
             pos += 2;
             continue;
           }

@@ -45,7 +45,9 @@ size_t decode_euc_jp(Bytes input, uint8_t* out, bool& had_errors) {
       uint32_t trail = in[pos + 1];
       char32_t cp = in_range(trail, 0xA1, 0xFE) ? jis::jis0208_code_point((byte - 0xA1) * 94 + (trail - 0xA1)) : 0;
       if (cp != 0) {
-        o += write_utf8(cp, o);
+        // At least two input bytes for this character and at most three
+        // bytes written per input byte before it: room for a padded write.
+        o += write_utf8_padded(cp, o);
         pos += 2;
         continue;
       }
@@ -89,7 +91,7 @@ size_t decode_euc_jp(Bytes input, uint8_t* out, bool& had_errors) {
       uint32_t third = in[pos + 2];
       char32_t cp = in_range(third, 0xA1, 0xFE) ? jis::jis0212_code_point((second - 0xA1) * 94 + (third - 0xA1)) : 0;
       if (cp != 0) {
-        o += write_utf8(cp, o);
+        o += write_utf8_padded(cp, o);
         pos += 3;
         continue;
       }

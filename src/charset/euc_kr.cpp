@@ -53,7 +53,9 @@ size_t decode_euc_kr(Bytes input, uint8_t* out, bool& had_errors) {
         cp = code_point_at(static_cast<uint32_t>(lead - 0x81) * 190 + (trail - 0x41));
       }
       if (cp != 0) {
-        o += write_utf8(cp, o);
+        // At least two input bytes for this character and at most three
+        // bytes written per input byte before it: room for a padded write.
+        o += write_utf8_padded(cp, o);
         ++pos;
         continue;
       }

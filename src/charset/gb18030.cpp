@@ -63,6 +63,18 @@ size_t decode_gb18030(Bytes input, uint8_t* out, bool& had_errors) {
     o += run;
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
+      // A two-byte pointer first, the common case; every one has a code
+      // point. Two input bytes for at most three output bytes leave room
+      // for write_utf8_padded's fourth.
+      if (size - pos >= 2) {
+        const uint32_t lead = in[pos] - 0x81u;
+        const uint32_t trail = in[pos + 1] - 0x40u;
+        if (lead < 0x7E && trail < 0xBF && trail != 0x3F) {
+          o += write_utf8_padded(tables::kDecode[lead * 190 + trail - (trail > 0x3F)], o);
+          pos += 2;
+          continue;
+        }
+      }
       const uint8_t first = in[pos];
       if (first == 0x80) {
         o += write_utf8(0x20AC, o);

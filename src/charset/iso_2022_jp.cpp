@@ -70,6 +70,19 @@ size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
         output = false;
       }
     }
+    if (state == DecoderState::LeadByte) {
+      // Pairs of the two-byte set without going through the trail byte
+      // state; a pair with no code point is left to the switch.
+      while (size - pos >= 2 && in_range(in[pos], 0x21, 0x7E) && in_range(in[pos + 1], 0x21, 0x7E)) {
+        char32_t cp = jis::jis0208_code_point((in[pos] - 0x21u) * 94 + (in[pos + 1] - 0x21u));
+        if (cp == 0) break;
+        // Two input bytes, at most three output bytes per input byte
+        // before them: room for a padded write.
+        o += write_utf8_padded(cp, o);
+        pos += 2;
+        output = false;
+      }
+    }
     bool end = pos == size;
     uint32_t byte = end ? 0 : in[pos++];
     switch (state) {
@@ -144,7 +157,9 @@ size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
           if (cp == 0) {
             error();
           } else {
-            o += write_utf8(cp, o);
+            // The lead byte wrote nothing and at most three bytes were written per
+            // input byte before it: room for a padded write.
+            o += write_utf8_padded(cp, o);
           }
         } else {
           state = DecoderState::LeadByte;

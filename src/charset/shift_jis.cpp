@@ -52,7 +52,9 @@ size_t decode_shift_jis(Bytes input, uint8_t* out, bool& had_errors) {
         cp = in_range(pointer, kEudcFirst, kEudcLast) ? 0xE000 - kEudcFirst + pointer : jis::jis0208_code_point(pointer);
       }
       if (cp != 0) {
-        o += write_utf8(cp, o);
+        // At least two input bytes for this character and at most three
+        // bytes written per input byte before it: room for a padded write.
+        o += write_utf8_padded(cp, o);
         pos += 2;
         continue;
       }

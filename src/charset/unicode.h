@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "charset/byte_buffer.h"
 
@@ -32,6 +33,22 @@ inline size_t write_utf8(char32_t cp, uint8_t* out) {
   out[2] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
   out[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
   return 4;
+}
+
+// write_utf8 that may store four bytes where it writes three: the caller
+// has room for four at `out`. The three bytes of most CJK characters then
+// go out as one store.
+inline size_t write_utf8_padded(char32_t cp, uint8_t* out) {
+  if (cp < 0x800 || cp > 0xFFFF) return write_utf8(cp, out);
+  uint32_t bytes = (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &bytes, 4);
+#else
+  out[0] = static_cast<uint8_t>(bytes);
+  out[1] = static_cast<uint8_t>(bytes >> 8);
+  out[2] = static_cast<uint8_t>(bytes >> 16);
+#endif
+  return 3;
 }
 
 inline size_t write_replacement(uint8_t* out) {
