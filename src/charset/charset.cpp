@@ -26,16 +26,6 @@ Converted out_of_memory() {
   return result;
 }
 
-// Length of the ASCII prefix of `bytes` that holds no SO, SI or ESC.
-size_t iso_2022_jp_plain_prefix(std::span<const uint8_t> bytes) {
-  size_t run = ascii_prefix(bytes.data(), bytes.size());
-  for (size_t i = 0; i < run; ++i) {
-    uint8_t b = bytes[i];
-    if (b == 0x0E || b == 0x0F || b == 0x1B) return i;
-  }
-  return run;
-}
-
 // Length of the longest prefix of `input` that the decoder gives back as it
 // is and after which it is in its initial state again, so the rest can be
 // decoded on its own. Found in one scan; the prefix is then copied, not
@@ -49,7 +39,7 @@ size_t decoded_as_is(EncodingHandle encoding, std::span<const uint8_t> input) {
     case Family::Replacement:
       return 0;
     case Family::Iso2022Jp:
-      return iso_2022_jp_plain_prefix(input);
+      return iso_2022_jp_plain_prefix(input.data(), input.size());
     default:
       return ascii_prefix(input.data(), input.size());
   }
@@ -132,7 +122,7 @@ Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> tex
   if (output->family == Family::Utf8) return view_of(text);
   // Every encoder writes ASCII as it is and is in its initial state after
   // it (for ISO-2022-JP: until SO, SI or ESC, which it writes as errors).
-  size_t prefix = output->family == Family::Iso2022Jp ? iso_2022_jp_plain_prefix(text)
+  size_t prefix = output->family == Family::Iso2022Jp ? iso_2022_jp_plain_prefix(text.data(), text.size())
                                                       : ascii_prefix(text.data(), text.size());
   if (prefix == text.size()) return view_of(text);
   Converted result;

@@ -19,23 +19,17 @@ constexpr uint8_t kEsc = 0x1B;
 
 enum class DecoderState : uint8_t { Ascii, Roman, Katakana, LeadByte, TrailByte, EscapeStart, Escape };
 
-// Length of the leading run of bytes that the ASCII state passes through
-// unchanged: ASCII other than SO, SI and ESC. ISO-2022-JP text is all 7-bit,
-// so ascii_prefix is given one block at a time: over the whole rest it would
-// run to the end of the input before every escape sequence.
-size_t plain_ascii_run(const uint8_t* in, size_t size) {
-  constexpr size_t kBlock = 64;
-  size_t pos = 0;
-  while (pos < size) {
-    size_t block = size - pos < kBlock ? size - pos : kBlock;
-    size_t run = ascii_prefix(in + pos, block);
-    for (size_t i = 0; i < run; ++i) {
-      if (is_shift_or_escape(in[pos + i])) return pos + i;
-    }
-    pos += run;
-    if (run < block) break;
+// The set that ESC `lead` `byte` selects, or DecoderState::Escape when the
+// bytes are no escape sequence of the decoder.
+inline DecoderState escape_target(uint32_t lead, uint32_t byte) {
+  if (lead == 0x28) {
+    if (byte == 0x42) return DecoderState::Ascii;
+    if (byte == 0x4A) return DecoderState::Roman;
+    if (byte == 0x49) return DecoderState::Katakana;
+  } else if (lead == 0x24 && (byte == 0x40 || byte == 0x42)) {
+    return DecoderState::LeadByte;
   }
-  return pos;
+  return DecoderState::Escape;
 }
 
 }  // namespace
@@ -62,7 +56,7 @@ size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
   // escape states put bytes back and the decoder then carries on with them.
   for (;;) {
     if (state == DecoderState::Ascii && pos < size) {
-      size_t run = plain_ascii_run(in + pos, size - pos);
+      size_t run = iso_2022_jp_plain_prefix(in + pos, size - pos);
       if (run != 0) {
         std::memcpy(o, in + pos, run);
         o += run;
@@ -81,6 +75,20 @@ size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
         o += write_utf8_padded(cp, o);
         pos += 2;
         output = false;
+      }
+    }
+    if (state != DecoderState::TrailByte && state != DecoderState::EscapeStart && state != DecoderState::Escape &&
+        size - pos >= 3 && in[pos] == kEsc) {
+      // A whole escape sequence that selects a set, as the escape start and
+      // escape states would take it.
+      DecoderState next = escape_target(in[pos + 1], in[pos + 2]);
+      if (next != DecoderState::Escape) {
+        state = next;
+        output_state = next;
+        if (output) error();
+        output = true;
+        pos += 3;
+        continue;
       }
     }
     bool end = pos == size;
@@ -182,20 +190,9 @@ size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
       case DecoderState::Escape: {
         uint8_t lead = leading;
         leading = 0;
-        bool selected = true;
-        DecoderState next = DecoderState::Ascii;
-        if (lead == 0x28 && byte == 0x42) {
-          next = DecoderState::Ascii;
-        } else if (lead == 0x28 && byte == 0x4A) {
-          next = DecoderState::Roman;
-        } else if (lead == 0x28 && byte == 0x49) {
-          next = DecoderState::Katakana;
-        } else if (lead == 0x24 && (byte == 0x40 || byte == 0x42)) {
-          next = DecoderState::LeadByte;
-        } else {
-          selected = false;
-        }
-        if (selected) {
+        // At the end, byte is 0, which selects nothing.
+        DecoderState next = escape_target(lead, byte);
+        if (next != DecoderState::Escape) {
           state = next;
           output_state = next;
           bool previous = output;
@@ -233,7 +230,7 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
 
   while (pos < size) {
     if (state == State::Ascii) {
-      size_t run = plain_ascii_run(in + pos, size - pos);
+      size_t run = iso_2022_jp_plain_prefix(in + pos, size - pos);
       if (run != 0) {
         if (!writer.ensure(run, size - pos)) return false;
         writer.append(in + pos, run);

@@ -150,19 +150,23 @@ TEST(Encode, ViewsOfTheInput) {
 }
 
 // The vector loops against the plain ones, for every length up to 64 at every
-// offset up to 15, with the first non-ASCII byte at each position (and none).
-// copy_ascii must copy the run and store nothing past `length`.
+// offset up to 15, with the first byte that ends the run at each position
+// (and none). copy_ascii must copy the run and store nothing past `length`.
 TEST(Ascii, FastPathMatchesPlainPath) {
   std::vector<uint8_t> buffer(64 + 16 + 1);
   for (size_t offset = 0; offset < 16; ++offset) {
     for (size_t length = 0; length <= 64; ++length) {
       for (size_t bad = 0; bad <= length; ++bad) {
-        for (uint8_t high : {uint8_t{0x80}, uint8_t{0xFF}}) {
+        // The controls end only the ISO-2022-JP run.
+        for (uint8_t high : {uint8_t{0x80}, uint8_t{0xFF}, uint8_t{0x0E}, uint8_t{0x0F}, uint8_t{0x1B}}) {
           std::fill(buffer.begin(), buffer.end(), uint8_t{'a'});
           if (bad < length) buffer[offset + bad] = high;
           buffer[offset + length] = 0xC3;  // beyond the end: must not be seen
           const uint8_t* in = buffer.data() + offset;
           size_t want = bad;
+          ASSERT_EQ(charset::iso_2022_jp_plain_prefix(in, length), want) << offset << ' ' << length << ' ' << bad;
+          ASSERT_EQ(charset::iso_2022_jp_plain_prefix_plain(in, length), want) << offset << ' ' << length << ' ' << bad;
+          if (high < 0x80) want = length;
           ASSERT_EQ(charset::ascii_prefix(in, length), want) << offset << ' ' << length << ' ' << bad;
           ASSERT_EQ(charset::ascii_prefix_plain(in, length), want) << offset << ' ' << length << ' ' << bad;
           for (bool plain : {false, true}) {
