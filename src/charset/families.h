@@ -5,8 +5,8 @@
 // U+FFFD for malformed input. Each decoder writes at most three bytes per
 // input byte plus three for an error at the end of the input (the UTF-16
 // decoder three per code unit plus three, the replacement decoder three:
-// all that decode_to_utf8 gives them). Stores stay within that room, but may run past the bytes
-// written so far (copy_ascii, write_utf8_padded).
+// all that decode_to_utf8 gives them). Stores stay within that room but
+// may run past the bytes written so far (copy_ascii, write_utf8_padded).
 //
 // Encoders: they append to `out`, growing it as needed, set `unmappable`
 // when they write a character reference for a code point the encoding
