@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "charset/ascii.h"
+#include "charset/code_point_table.h"
 #include "charset/families.h"
 #include "charset/tables/big5.h"
 #include "charset/unicode.h"
@@ -35,15 +36,15 @@ constexpr TwoCodePoints kTwoCodePoints[] = {
     {1166, 0x00EA, 0x030C},
 };
 
-// https://encoding.spec.whatwg.org/#index-big5-pointer, or -1.
-int32_t encoder_pointer(char32_t cp) {
-  if (cp >= tables::kEncodeLimit) return -1;
-  const uint16_t* end = tables::kEncode + tables::kEncodePages[(cp >> 8) + 1];
-  const uint16_t* found = std::lower_bound(tables::kEncode + tables::kEncodePages[cp >> 8], end, cp, [](uint16_t pointer, char32_t c) {
-    return code_point_at(pointer - tables::kFirstPointer) < c;
-  });
-  if (found == end || code_point_at(*found - tables::kFirstPointer) != cp) return -1;
-  return *found;
+// https://encoding.spec.whatwg.org/#index-big5-pointer as the encoder's two
+// bytes, lead << 8 | trail, or 0 when there is none.
+uint16_t encoder_bytes(char32_t cp) {
+  if (cp <= 0xFFFF) return lookup_code_point(tables::kEncodeIndex, tables::kEncodeBlocks, cp);
+  if (cp >> 16 != 2) return 0;
+  const uint16_t* end = tables::kEncodePlane2CodePoints + tables::kPlane2Count;
+  const uint16_t* found = std::lower_bound(tables::kEncodePlane2CodePoints, end, static_cast<uint16_t>(cp));
+  if (found == end || *found != static_cast<uint16_t>(cp)) return 0;
+  return tables::kEncodePlane2Bytes[found - tables::kEncodePlane2CodePoints];
 }
 
 }  // namespace
@@ -56,8 +57,9 @@ size_t decode_big5(Bytes input, uint8_t* out, bool& had_errors) {
   size_t pos = 0;
   uint8_t* o = out;
   while (pos < size) {
-    size_t run = ascii_prefix(in + pos, size - pos);
-    if (run != 0) std::memcpy(o, in + pos, run);
+    // Three output bytes at most for each input byte so far: the room left
+    // is at least the input left, as copy_ascii needs.
+    size_t run = copy_ascii(in + pos, size - pos, o);
     o += run;
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
@@ -85,7 +87,9 @@ size_t decode_big5(Bytes input, uint8_t* out, bool& had_errors) {
         if (pointer >= tables::kFirstPointer) {
           char32_t cp = code_point_at(pointer - tables::kFirstPointer);
           if (cp != kNoCodePoint) {
-            o += write_utf8(cp, o);
+            // At least two input bytes for this character and at most three
+            // bytes written per input byte before it: room for a padded write.
+            o += write_utf8_padded(cp, o);
             pos += 2;
             continue;
           }
@@ -103,25 +107,25 @@ size_t decode_big5(Bytes input, uint8_t* out, bool& had_errors) {
 bool encode_big5(Bytes text, ByteBuffer& out, bool& unmappable) {
   const uint8_t* in = text.data();
   const size_t size = text.size();
-  if (!out.reserve_extra(size)) return false;
+  ByteWriter writer(out);
+  // Two bytes from a code point of two or more input bytes: the room left
+  // stays at least the input left, as copy_ascii needs, until a character
+  // reference.
+  if (!writer.ensure(size)) return false;
   size_t pos = 0;
   while (pos < size) {
-    size_t run = ascii_prefix(in + pos, size - pos);
-    if (!out.reserve_extra(run)) return false;
-    out.append(in + pos, run);
+    size_t run = copy_ascii(in + pos, size - pos, writer.cursor());
+    writer.advance(run);
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
-      if (!out.reserve_extra(kMaxCharRef)) return false;
       const char32_t cp = read_utf8(in, size, pos);
-      int32_t pointer = encoder_pointer(cp);
-      if (pointer < 0) {
-        unmappable = true;
-        append_char_ref(cp, out);
+      if (uint16_t bytes = encoder_bytes(cp); bytes != 0) {
+        writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
         continue;
       }
-      const uint32_t trailing = static_cast<uint32_t>(pointer) % 157;
-      out.push(static_cast<uint8_t>(static_cast<uint32_t>(pointer) / 157 + 0x81));
-      out.push(static_cast<uint8_t>(trailing + (trailing < 0x3F ? 0x40 : 0x62)));
+      unmappable = true;
+      if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
+      append_char_ref(cp, writer);
     }
   }
   return true;

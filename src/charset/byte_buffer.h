@@ -115,4 +115,50 @@ class ByteBuffer {
   size_t capacity_ = 0;
 };
 
+// Appends to a ByteBuffer through a local cursor. Stores through uint8_t*
+// may alias anything, so ByteBuffer::push() reloads the buffer's fields for
+// every byte; an encoder's inner loop writes here instead. The bytes become
+// part of the buffer when the writer goes out of scope (or at grow()).
+class ByteWriter {
+ public:
+  explicit ByteWriter(ByteBuffer& buffer) : buffer_(buffer) { reload(); }
+  ByteWriter(const ByteWriter&) = delete;
+  ByteWriter& operator=(const ByteWriter&) = delete;
+  ~ByteWriter() { commit(); }
+
+  // Room for `count` bytes at cursor(); when the buffer must grow it grows
+  // by `count + more` at least, `more` being what the caller expects next.
+  [[nodiscard]] bool ensure(size_t count, size_t more = 0) {
+    if (static_cast<size_t>(end_ - at_) >= count) return true;
+    commit();
+    if (more > SIZE_MAX - count || !buffer_.reserve_extra(count + more)) return false;
+    reload();
+    return true;
+  }
+
+  uint8_t* cursor() { return at_; }
+  void advance(size_t count) { at_ += count; }
+  void put(uint8_t byte) { *at_++ = byte; }
+  void put(uint8_t first, uint8_t second) {
+    at_[0] = first;
+    at_[1] = second;
+    at_ += 2;
+  }
+  void append(const uint8_t* bytes, size_t count) {
+    if (count != 0) std::memcpy(at_, bytes, count);
+    at_ += count;
+  }
+
+ private:
+  void commit() { buffer_.set_size(static_cast<size_t>(at_ - buffer_.data())); }
+  void reload() {
+    at_ = buffer_.tail();
+    end_ = at_ + buffer_.room();
+  }
+
+  ByteBuffer& buffer_;
+  uint8_t* at_;
+  uint8_t* end_;
+};
+
 }  // namespace strictcodec::charset

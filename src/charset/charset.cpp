@@ -2,6 +2,8 @@
 // no conversion at all.
 #include "charset/charset.h"
 
+#include <cstring>
+
 #include "charset/ascii.h"
 #include "charset/families.h"
 #include "charset/single_byte.h"
@@ -24,26 +26,38 @@ Converted out_of_memory() {
   return result;
 }
 
-bool has_iso_2022_jp_controls(std::span<const uint8_t> bytes) {
-  for (uint8_t b : bytes) {
-    if (b == 0x0E || b == 0x0F || b == 0x1B) return true;
-  }
-  return false;
-}
-
-// True when the decoder would give back exactly the input.
-bool decodes_to_itself(EncodingHandle encoding, std::span<const uint8_t> input) {
+// Length of the longest prefix of `input` that the decoder gives back as it
+// is and after which it is in its initial state again, so the rest can be
+// decoded on its own. Found in one scan; the prefix is then copied, not
+// scanned a second time by the decoder.
+size_t decoded_as_is(EncodingHandle encoding, std::span<const uint8_t> input) {
   switch (encoding->family) {
     case Family::Utf8:
-      return utf8_valid_prefix(input.data(), input.size()) == input.size();
+      return utf8_valid_prefix(input.data(), input.size());
     case Family::Utf16Le:
     case Family::Utf16Be:
     case Family::Replacement:
-      return false;
+      return 0;
     case Family::Iso2022Jp:
-      return ascii_prefix(input.data(), input.size()) == input.size() && !has_iso_2022_jp_controls(input);
+      return iso_2022_jp_plain_prefix(input.data(), input.size());
     default:
-      return ascii_prefix(input.data(), input.size()) == input.size();
+      return ascii_prefix(input.data(), input.size());
+  }
+}
+
+// Worst-case output of the family's decoder for `input_size` bytes, or
+// nothing when it does not fit in size_t. Within decode_capacity().
+std::optional<size_t> decoded_size_bound(EncodingHandle encoding, size_t input_size) {
+  switch (encoding->family) {
+    case Family::Utf16Le:
+    case Family::Utf16Be:
+      // Three bytes per code unit at most (an unpaired surrogate, or a unit
+      // below U+10000; a pair gives four for two), one error at the end.
+      return input_size / 2 * 3 + 3;
+    case Family::Replacement:
+      return 3;
+    default:
+      return decode_capacity(input_size);
   }
 }
 
@@ -87,13 +101,17 @@ bool run_encoder(EncodingHandle encoding, Bytes text, ByteBuffer& out, bool& unm
 }  // namespace
 
 Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input) {
-  if (decodes_to_itself(encoding, input)) return view_of(input);
-  std::optional<size_t> capacity = decode_capacity(input.size());
+  size_t prefix = decoded_as_is(encoding, input);
+  if (prefix == input.size()) return view_of(input);
+  std::span<const uint8_t> rest = input.subspan(prefix);
+  std::optional<size_t> bound = decoded_size_bound(encoding, rest.size());
   Converted result;
-  if (!capacity || !result.owned.reserve_exact(*capacity)) return out_of_memory();
+  if (!bound || *bound > SIZE_MAX - prefix || !result.owned.reserve_exact(prefix + *bound)) return out_of_memory();
+  uint8_t* out = result.owned.data();
+  if (prefix != 0) std::memcpy(out, input.data(), prefix);
   bool had_errors = false;
-  size_t written = run_decoder(encoding, input, result.owned.data(), had_errors);
-  result.owned.set_size(written);
+  size_t written = run_decoder(encoding, rest, out + prefix, had_errors);
+  result.owned.set_size(prefix + written);
   result.bytes = result.owned.bytes();
   result.flagged = had_errors;
   return result;
@@ -104,13 +122,17 @@ Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> tex
   // UTF-8 output: the text as it is. Its callers hand over what the host or
   // a decoder produced, which is well-formed.
   if (output->family == Family::Utf8) return view_of(text);
-  if (ascii_prefix(text.data(), text.size()) == text.size() &&
-      !(output->family == Family::Iso2022Jp && has_iso_2022_jp_controls(text))) {
-    return view_of(text);
-  }
+  // Every encoder writes ASCII as it is and is in its initial state after
+  // it (for ISO-2022-JP: until SO, SI or ESC, which it writes as errors).
+  size_t prefix = output->family == Family::Iso2022Jp ? iso_2022_jp_plain_prefix(text.data(), text.size())
+                                                      : ascii_prefix(text.data(), text.size());
+  if (prefix == text.size()) return view_of(text);
   Converted result;
+  // The encoders reserve room for the rest of the input themselves.
+  if (!result.owned.reserve_exact(text.size())) return out_of_memory();
+  result.owned.append(text.data(), prefix);
   bool unmappable = false;
-  if (!run_encoder(output, text, result.owned, unmappable)) return out_of_memory();
+  if (!run_encoder(output, text.subspan(prefix), result.owned, unmappable)) return out_of_memory();
   result.owned.shrink_if_sparse();
   result.bytes = result.owned.bytes();
   result.flagged = unmappable;

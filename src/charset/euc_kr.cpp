@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "charset/ascii.h"
+#include "charset/code_point_table.h"
 #include "charset/families.h"
 #include "charset/tables/euc_kr.h"
 #include "charset/unicode.h"
@@ -14,27 +15,6 @@ namespace {
 
 char32_t code_point_at(uint32_t pointer) {
   return pointer < euc_kr_tables::kPointerCount ? euc_kr_tables::kDecode[pointer] : 0;
-}
-
-// The pointer of `cp`, or -1. The code points of one page lie in a slice
-// of kEncodePointers ordered by code point, read through the decode table.
-int32_t pointer_of(char32_t cp) {
-  if (cp > 0xFFFF) return -1;
-  uint32_t page = cp >> 8;
-  uint32_t low = euc_kr_tables::kEncodePages[page];
-  uint32_t high = euc_kr_tables::kEncodePages[page + 1];
-  while (low < high) {
-    uint32_t mid = low + (high - low) / 2;
-    uint16_t pointer = euc_kr_tables::kEncodePointers[mid];
-    char32_t found = euc_kr_tables::kDecode[pointer];
-    if (found == cp) return pointer;
-    if (found < cp) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
-  }
-  return -1;
 }
 
 }  // namespace
@@ -49,8 +29,9 @@ size_t decode_euc_kr(Bytes input, uint8_t* out, bool& had_errors) {
   size_t pos = 0;
   uint8_t* o = out;
   while (pos < size) {
-    size_t run = ascii_prefix(in + pos, size - pos);
-    if (run != 0) std::memcpy(o, in + pos, run);
+    // Three output bytes at most for each input byte so far: the room left
+    // is at least the input left, as copy_ascii needs.
+    size_t run = copy_ascii(in + pos, size - pos, o);
     o += run;
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
@@ -72,7 +53,9 @@ size_t decode_euc_kr(Bytes input, uint8_t* out, bool& had_errors) {
         cp = code_point_at(static_cast<uint32_t>(lead - 0x81) * 190 + (trail - 0x41));
       }
       if (cp != 0) {
-        o += write_utf8(cp, o);
+        // At least two input bytes for this character and at most three
+        // bytes written per input byte before it: room for a padded write.
+        o += write_utf8_padded(cp, o);
         ++pos;
         continue;
       }
@@ -90,27 +73,27 @@ size_t decode_euc_kr(Bytes input, uint8_t* out, bool& had_errors) {
 bool encode_euc_kr(Bytes text, ByteBuffer& out, bool& unmappable) {
   const uint8_t* in = text.data();
   size_t size = text.size();
+  ByteWriter writer(out);
   // A non-ASCII code point takes at least two input bytes and gives two
-  // output bytes, so room for the rest of the input lasts until a
-  // character reference.
-  if (!out.reserve_extra(size)) return false;
+  // output bytes, so the room left stays at least the input left (as
+  // copy_ascii needs) until a character reference.
+  if (!writer.ensure(size)) return false;
   size_t pos = 0;
   while (pos < size) {
-    size_t run = ascii_prefix(in + pos, size - pos);
-    out.append(in + pos, run);
+    size_t run = copy_ascii(in + pos, size - pos, writer.cursor());
+    writer.advance(run);
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
       char32_t cp = read_utf8(in, size, pos);
-      int32_t pointer = pointer_of(cp);
-      if (pointer >= 0) {
-        out.push(static_cast<uint8_t>(pointer / 190 + 0x81));
-        out.push(static_cast<uint8_t>(pointer % 190 + 0x41));
+      uint16_t bytes = lookup_code_point(euc_kr_tables::kEncodeIndex, euc_kr_tables::kEncodeBlocks, cp);
+      if (bytes != 0) {
+        writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
       } else {
         // A malformed byte reads as U+FFFD from a single input byte, so
         // the reference needs its own room.
         unmappable = true;
-        if (!out.reserve_extra(kMaxCharRef + (size - pos))) return false;
-        append_char_ref(cp, out);
+        if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
+        append_char_ref(cp, writer);
       }
     }
   }

@@ -3,7 +3,10 @@
 // Decoders: `out` has room for decode_capacity(input.size()) bytes; they
 // return the number of bytes written and set `had_errors` when they emit a
 // U+FFFD for malformed input. Each decoder writes at most three bytes per
-// input byte plus three for an error at the end of the input.
+// input byte plus three for an error at the end of the input (the UTF-16
+// decoder three per code unit plus three, the replacement decoder three:
+// all that decode_to_utf8 gives them). Stores stay within that room but
+// may run past the bytes written so far (copy_ascii, write_utf8_padded).
 //
 // Encoders: they append to `out`, growing it as needed, set `unmappable`
 // when they write a character reference for a code point the encoding

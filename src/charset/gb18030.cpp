@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "charset/ascii.h"
+#include "charset/code_point_table.h"
 #include "charset/families.h"
 #include "charset/tables/gb18030.h"
 #include "charset/unicode.h"
@@ -40,39 +41,6 @@ uint32_t ranges_pointer(char32_t cp) {
   return range.pointer + (cp - range.code_point);
 }
 
-// The index pointer of `cp` in index gb18030, or -1.
-int32_t two_byte_pointer(char32_t cp) {
-  if (cp > tables::kMaxTwoByteCodePoint) return -1;
-  const uint16_t* end = tables::kEncode + tables::kEncodePages[(cp >> 8) + 1];
-  const uint16_t* found = std::lower_bound(tables::kEncode + tables::kEncodePages[cp >> 8], end, cp,
-                                           [](uint16_t pointer, char32_t c) { return tables::kDecode[pointer] < c; });
-  if (found == end || tables::kDecode[*found] != cp) return -1;
-  return *found;
-}
-
-// The encoder's own table of Private Use code points whose two-byte form
-// index gb18030 now gives to other code points; ordered by code point.
-struct PrivateUse {
-  uint16_t code_point;
-  uint8_t lead;
-  uint8_t trail;
-};
-constexpr PrivateUse kPrivateUse[] = {
-    {0xE78D, 0xA6, 0xD9}, {0xE78E, 0xA6, 0xDA}, {0xE78F, 0xA6, 0xDB}, {0xE790, 0xA6, 0xDC},
-    {0xE791, 0xA6, 0xDD}, {0xE792, 0xA6, 0xDE}, {0xE793, 0xA6, 0xDF}, {0xE794, 0xA6, 0xEC},
-    {0xE795, 0xA6, 0xED}, {0xE796, 0xA6, 0xF3}, {0xE81E, 0xFE, 0x59}, {0xE826, 0xFE, 0x61},
-    {0xE82B, 0xFE, 0x66}, {0xE82C, 0xFE, 0x67}, {0xE832, 0xFE, 0x6D}, {0xE843, 0xFE, 0x7E},
-    {0xE854, 0xFE, 0x90}, {0xE864, 0xFE, 0xA0},
-};
-static_assert(std::size(kPrivateUse) == 18);
-
-const PrivateUse* private_use(char32_t cp) {
-  if (cp < kPrivateUse[0].code_point || cp > std::end(kPrivateUse)[-1].code_point) return nullptr;
-  const PrivateUse* found = std::lower_bound(std::begin(kPrivateUse), std::end(kPrivateUse), cp,
-                                             [](const PrivateUse& e, char32_t c) { return e.code_point < c; });
-  return found->code_point == cp ? found : nullptr;
-}
-
 }  // namespace
 
 // https://encoding.spec.whatwg.org/#gb18030-decoder
@@ -89,11 +57,24 @@ size_t decode_gb18030(Bytes input, uint8_t* out, bool& had_errors) {
     had_errors = true;
   };
   while (pos < size) {
-    size_t run = ascii_prefix(in + pos, size - pos);
-    if (run != 0) std::memcpy(o, in + pos, run);
+    // Three output bytes at most for each input byte so far: the room left
+    // is at least the input left, as copy_ascii needs.
+    size_t run = copy_ascii(in + pos, size - pos, o);
     o += run;
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
+      // A two-byte pointer first, the common case; every one has a code
+      // point. Two input bytes for at most three output bytes leave room
+      // for write_utf8_padded's fourth.
+      if (size - pos >= 2) {
+        const uint32_t lead = in[pos] - 0x81u;
+        const uint32_t trail = in[pos + 1] - 0x40u;
+        if (lead < 0x7E && trail < 0xBF && trail != 0x3F) {
+          o += write_utf8_padded(tables::kDecode[lead * 190 + trail - (trail > 0x3F)], o);
+          pos += 2;
+          continue;
+        }
+      }
       const uint8_t first = in[pos];
       if (first == 0x80) {
         o += write_utf8(0x20AC, o);
@@ -164,53 +145,46 @@ size_t decode_gb18030(Bytes input, uint8_t* out, bool& had_errors) {
 }
 
 // https://encoding.spec.whatwg.org/#gb18030-encoder
+// The Private Use table and index gb18030 are one lookup (tables::kEncode),
+// which has nothing for U+E5E5.
 bool encode_gb18030(Bytes text, bool gbk, ByteBuffer& out, bool& unmappable) {
   const uint8_t* in = text.data();
   const size_t size = text.size();
-  if (!out.reserve_extra(size)) return false;
+  ByteWriter writer(out);
+  // The room left is kept at least the input left, as copy_ascii needs;
+  // two bytes from a code point of two or more input bytes keep it so.
+  if (!writer.ensure(size)) return false;
   size_t pos = 0;
   while (pos < size) {
-    size_t run = ascii_prefix(in + pos, size - pos);
-    if (!out.reserve_extra(run)) return false;
-    out.append(in + pos, run);
+    size_t run = copy_ascii(in + pos, size - pos, writer.cursor());
+    writer.advance(run);
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
-      // The longest output for one code point is a character reference.
-      if (!out.reserve_extra(kMaxCharRef)) return false;
       const char32_t cp = read_utf8(in, size, pos);
-      if (cp == 0xE5E5) {
-        // Index gb18030 gives its two bytes to U+3000, so it has no bytes.
+      if (uint16_t bytes = lookup_code_point(tables::kEncodeIndex, tables::kEncodeBlocks, cp); bytes != 0) {
+        if (gbk && cp == 0x20AC) {
+          writer.put(0x80);
+        } else {
+          writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
+        }
+        continue;
+      }
+      // The longest output for one code point is a character reference.
+      if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
+      if (gbk || cp == 0xE5E5) {
         unmappable = true;
-        append_char_ref(cp, out);
-        continue;
-      }
-      if (gbk && cp == 0x20AC) {
-        out.push(0x80);
-        continue;
-      }
-      if (const PrivateUse* pua = private_use(cp)) {
-        out.push(pua->lead);
-        out.push(pua->trail);
-        continue;
-      }
-      if (int32_t pointer = two_byte_pointer(cp); pointer >= 0) {
-        const uint32_t trailing = static_cast<uint32_t>(pointer) % 190;
-        out.push(static_cast<uint8_t>(static_cast<uint32_t>(pointer) / 190 + 0x81));
-        out.push(static_cast<uint8_t>(trailing + (trailing < 0x3F ? 0x40 : 0x41)));
-        continue;
-      }
-      if (gbk) {
-        unmappable = true;
-        append_char_ref(cp, out);
+        append_char_ref(cp, writer);
         continue;
       }
       uint32_t pointer = ranges_pointer(cp);
-      out.push(static_cast<uint8_t>(pointer / (10 * 126 * 10) + 0x81));
+      uint8_t* o = writer.cursor();
+      o[0] = static_cast<uint8_t>(pointer / (10 * 126 * 10) + 0x81);
       pointer %= 10 * 126 * 10;
-      out.push(static_cast<uint8_t>(pointer / (10 * 126) + 0x30));
+      o[1] = static_cast<uint8_t>(pointer / (10 * 126) + 0x30);
       pointer %= 10 * 126;
-      out.push(static_cast<uint8_t>(pointer / 10 + 0x81));
-      out.push(static_cast<uint8_t>(pointer % 10 + 0x30));
+      o[2] = static_cast<uint8_t>(pointer / 10 + 0x81);
+      o[3] = static_cast<uint8_t>(pointer % 10 + 0x30);
+      writer.advance(4);
     }
   }
   return true;

@@ -19,23 +19,17 @@ constexpr uint8_t kEsc = 0x1B;
 
 enum class DecoderState : uint8_t { Ascii, Roman, Katakana, LeadByte, TrailByte, EscapeStart, Escape };
 
-// Length of the leading run of bytes that the ASCII state passes through
-// unchanged: ASCII other than SO, SI and ESC. ISO-2022-JP text is all 7-bit,
-// so ascii_prefix is given one block at a time: over the whole rest it would
-// run to the end of the input before every escape sequence.
-size_t plain_ascii_run(const uint8_t* in, size_t size) {
-  constexpr size_t kBlock = 64;
-  size_t pos = 0;
-  while (pos < size) {
-    size_t block = size - pos < kBlock ? size - pos : kBlock;
-    size_t run = ascii_prefix(in + pos, block);
-    for (size_t i = 0; i < run; ++i) {
-      if (is_shift_or_escape(in[pos + i])) return pos + i;
-    }
-    pos += run;
-    if (run < block) break;
+// The set that ESC `lead` `byte` selects, or DecoderState::Escape when the
+// bytes are no escape sequence of the decoder.
+inline DecoderState escape_target(uint32_t lead, uint32_t byte) {
+  if (lead == 0x28) {
+    if (byte == 0x42) return DecoderState::Ascii;
+    if (byte == 0x4A) return DecoderState::Roman;
+    if (byte == 0x49) return DecoderState::Katakana;
+  } else if (lead == 0x24 && (byte == 0x40 || byte == 0x42)) {
+    return DecoderState::LeadByte;
   }
-  return pos;
+  return DecoderState::Escape;
 }
 
 }  // namespace
@@ -62,12 +56,39 @@ size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
   // escape states put bytes back and the decoder then carries on with them.
   for (;;) {
     if (state == DecoderState::Ascii && pos < size) {
-      size_t run = plain_ascii_run(in + pos, size - pos);
+      size_t run = iso_2022_jp_plain_prefix(in + pos, size - pos);
       if (run != 0) {
         std::memcpy(o, in + pos, run);
         o += run;
         pos += run;
         output = false;
+      }
+    }
+    if (state == DecoderState::LeadByte) {
+      // Pairs of the two-byte set without going through the trail byte
+      // state; a pair with no code point is left to the switch.
+      while (size - pos >= 2 && in_range(in[pos], 0x21, 0x7E) && in_range(in[pos + 1], 0x21, 0x7E)) {
+        char32_t cp = jis::jis0208_code_point((in[pos] - 0x21u) * 94 + (in[pos + 1] - 0x21u));
+        if (cp == 0) break;
+        // Two input bytes, at most three output bytes per input byte
+        // before them: room for a padded write.
+        o += write_utf8_padded(cp, o);
+        pos += 2;
+        output = false;
+      }
+    }
+    if (state != DecoderState::TrailByte && state != DecoderState::EscapeStart && state != DecoderState::Escape &&
+        size - pos >= 3 && in[pos] == kEsc) {
+      // A whole escape sequence that selects a set, as the escape start and
+      // escape states would take it.
+      DecoderState next = escape_target(in[pos + 1], in[pos + 2]);
+      if (next != DecoderState::Escape) {
+        state = next;
+        output_state = next;
+        if (output) error();
+        output = true;
+        pos += 3;
+        continue;
       }
     }
     bool end = pos == size;
@@ -144,7 +165,9 @@ size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
           if (cp == 0) {
             error();
           } else {
-            o += write_utf8(cp, o);
+            // The lead byte wrote nothing and at most three bytes were written per
+            // input byte before it: room for a padded write.
+            o += write_utf8_padded(cp, o);
           }
         } else {
           state = DecoderState::LeadByte;
@@ -167,20 +190,9 @@ size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
       case DecoderState::Escape: {
         uint8_t lead = leading;
         leading = 0;
-        bool selected = true;
-        DecoderState next = DecoderState::Ascii;
-        if (lead == 0x28 && byte == 0x42) {
-          next = DecoderState::Ascii;
-        } else if (lead == 0x28 && byte == 0x4A) {
-          next = DecoderState::Roman;
-        } else if (lead == 0x28 && byte == 0x49) {
-          next = DecoderState::Katakana;
-        } else if (lead == 0x24 && (byte == 0x40 || byte == 0x42)) {
-          next = DecoderState::LeadByte;
-        } else {
-          selected = false;
-        }
-        if (selected) {
+        // At the end, byte is 0, which selects nothing.
+        DecoderState next = escape_target(lead, byte);
+        if (next != DecoderState::Escape) {
           state = next;
           output_state = next;
           bool previous = output;
@@ -209,24 +221,24 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
   size_t size = text.size();
   size_t pos = 0;
   State state = State::Ascii;
+  ByteWriter writer(out);
 
   auto escape = [&](uint8_t b1, uint8_t b2) {
-    out.push(kEsc);
-    out.push(b1);
-    out.push(b2);
+    writer.put(kEsc);
+    writer.put(b1, b2);
   };
 
   while (pos < size) {
     if (state == State::Ascii) {
-      size_t run = plain_ascii_run(in + pos, size - pos);
+      size_t run = iso_2022_jp_plain_prefix(in + pos, size - pos);
       if (run != 0) {
-        if (!out.reserve_extra(run)) return false;
-        out.append(in + pos, run);
+        if (!writer.ensure(run, size - pos)) return false;
+        writer.append(in + pos, run);
         pos += run;
         if (pos == size) break;
       }
     }
-    if (!out.reserve_extra(kMaxPerCodePoint)) return false;
+    if (!writer.ensure(kMaxPerCodePoint, size - pos)) return false;
     char32_t cp = read_utf8(in, size, pos);
     // Each pass either writes the code point (or its error) and leaves, or
     // switches state and goes round again with the same code point.
@@ -235,15 +247,15 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
         // Reported as U+FFFD: the character reference must not carry the
         // control's own number.
         unmappable = true;
-        append_char_ref(kReplacement, out);
+        append_char_ref(kReplacement, writer);
         break;
       }
       if (state == State::Ascii && cp < 0x80) {
-        out.push(static_cast<uint8_t>(cp));
+        writer.put(static_cast<uint8_t>(cp));
         break;
       }
       if (state == State::Roman && ((cp < 0x80 && cp != 0x5C && cp != 0x7E) || cp == 0xA5 || cp == 0x203E)) {
-        out.push(cp == 0xA5 ? 0x5C : cp == 0x203E ? 0x7E : static_cast<uint8_t>(cp));
+        writer.put(cp == 0xA5 ? 0x5C : cp == 0x203E ? 0x7E : static_cast<uint8_t>(cp));
         break;
       }
       if (cp < 0x80) {
@@ -266,7 +278,7 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
           continue;
         }
         unmappable = true;
-        append_char_ref(cp, out);
+        append_char_ref(cp, writer);
         break;
       }
       if (state != State::Jis0208) {
@@ -274,13 +286,12 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
         state = State::Jis0208;
         continue;
       }
-      out.push(static_cast<uint8_t>(pointer / 94 + 0x21));
-      out.push(static_cast<uint8_t>(pointer % 94 + 0x21));
+      writer.put(static_cast<uint8_t>(pointer / 94 + 0x21), static_cast<uint8_t>(pointer % 94 + 0x21));
       break;
     }
   }
   if (state != State::Ascii) {
-    if (!out.reserve_extra(3)) return false;
+    if (!writer.ensure(3)) return false;
     escape(0x28, 0x42);
   }
   return true;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "charset/code_point_table.h"
 #include "charset/tables/jis.h"
 
 namespace strictcodec::charset::jis {
@@ -25,8 +26,7 @@ inline char32_t row_lookup(const uint8_t* rows, uint32_t row_count, const uint16
 // https://encoding.spec.whatwg.org/#index-code-point in index jis0208; 0 when
 // the pointer has no entry (no entry maps to U+0000).
 inline char32_t jis0208_code_point(uint32_t pointer) {
-  return detail::row_lookup(jis_tables::kJis0208Rows, jis_tables::kJis0208RowCount, jis_tables::kJis0208Cells,
-                            pointer);
+  return pointer < jis_tables::kJis0208PointerCount ? jis_tables::kJis0208[pointer] : 0;
 }
 
 // https://encoding.spec.whatwg.org/#index-code-point in index jis0212; 0 when
@@ -37,25 +37,9 @@ inline char32_t jis0212_code_point(uint32_t pointer) {
 }
 
 // https://encoding.spec.whatwg.org/#index-pointer in index jis0208: the first
-// pointer of `cp`, or kNoPointer. A binary search over the code point's
-// 256-code-point page, comparing through the decode table.
+// pointer of `cp`, or kNoPointer.
 inline uint32_t jis0208_pointer(char32_t cp) {
-  if (cp > 0xFFFF) return kNoPointer;
-  uint32_t page = cp >> 8;
-  uint32_t lo = jis_tables::kJis0208Pages[page];
-  uint32_t hi = jis_tables::kJis0208Pages[page + 1];
-  while (lo < hi) {
-    uint32_t mid = lo + (hi - lo) / 2;
-    uint32_t pointer = jis_tables::kJis0208ByCodePoint[mid];
-    char32_t at = jis0208_code_point(pointer);
-    if (at == cp) return pointer;
-    if (at < cp) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return kNoPointer;
+  return lookup_code_point(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, cp) - 1u;
 }
 
 // https://encoding.spec.whatwg.org/#index-shift_jis-pointer

@@ -19,62 +19,60 @@ constexpr uint32_t kEudcLast = 10715;
 }  // namespace
 
 // https://encoding.spec.whatwg.org/#shift_jis-decoder
+// Read with a position instead of the lead state: restoring an ASCII trail
+// to the queue is resuming one byte after the lead. Every step writes at
+// most three bytes per byte it consumes.
 size_t decode_shift_jis(Bytes input, uint8_t* out, bool& had_errors) {
   const uint8_t* in = input.data();
   size_t size = input.size();
   size_t pos = 0;
   uint8_t* o = out;
-  uint8_t leading = 0;
   while (pos < size) {
-    if (leading == 0) {
-      size_t run = ascii_prefix(in + pos, size - pos);
-      if (run != 0) {
-        std::memcpy(o, in + pos, run);
-        o += run;
-        pos += run;
-        if (pos == size) break;
-      }
+    uint32_t byte = in[pos];
+    if (byte < 0x80) {
+      size_t run = copy_ascii(in + pos, size - pos, o);
+      o += run;
+      pos += run;
+      continue;
     }
-    uint8_t byte = in[pos++];
-    if (leading != 0) {
-      uint32_t lead = leading;
-      leading = 0;
+    if (in_range(byte, 0x81, 0x9F) || in_range(byte, 0xE0, 0xFC)) {
+      if (size - pos < 2) {
+        // End of queue with a lead byte pending.
+        o += write_replacement(o);
+        had_errors = true;
+        break;
+      }
+      uint32_t trail = in[pos + 1];
       char32_t cp = 0;
-      if (in_range(byte, 0x40, 0x7E) || in_range(byte, 0x80, 0xFC)) {
-        uint32_t offset = byte < 0x7F ? 0x40 : 0x41;
-        uint32_t lead_offset = lead < 0xA0 ? 0x81 : 0xC1;
-        uint32_t pointer = (lead - lead_offset) * 188 + byte - offset;
+      if (in_range(trail, 0x40, 0x7E) || in_range(trail, 0x80, 0xFC)) {
+        uint32_t offset = trail < 0x7F ? 0x40 : 0x41;
+        uint32_t lead_offset = byte < 0xA0 ? 0x81 : 0xC1;
+        uint32_t pointer = (byte - lead_offset) * 188 + trail - offset;
         // Windows' end-user-defined characters, in the Private Use Area.
-        if (in_range(pointer, kEudcFirst, kEudcLast)) {
-          o += write_utf8(0xE000 - kEudcFirst + pointer, o);
-          continue;
-        }
-        cp = jis::jis0208_code_point(pointer);
+        cp = in_range(pointer, kEudcFirst, kEudcLast) ? 0xE000 - kEudcFirst + pointer : jis::jis0208_code_point(pointer);
       }
       if (cp != 0) {
-        o += write_utf8(cp, o);
+        // At least two input bytes for this character and at most three
+        // bytes written per input byte before it: room for a padded write.
+        o += write_utf8_padded(cp, o);
+        pos += 2;
         continue;
       }
       // An ASCII byte is not part of the broken pair: it is read again.
-      if (byte < 0x80) --pos;
+      pos += trail < 0x80 ? 1 : 2;
       o += write_replacement(o);
       had_errors = true;
       continue;
     }
-    if (byte <= 0x80) {
+    ++pos;
+    if (byte == 0x80) {
       o += write_utf8(byte, o);
     } else if (in_range(byte, 0xA1, 0xDF)) {
       o += write_utf8(0xFF61 - 0xA1 + byte, o);
-    } else if (in_range(byte, 0x81, 0x9F) || in_range(byte, 0xE0, 0xFC)) {
-      leading = byte;
     } else {
       o += write_replacement(o);
       had_errors = true;
     }
-  }
-  if (leading != 0) {
-    o += write_replacement(o);
-    had_errors = true;
   }
   return static_cast<size_t>(o - out);
 }
@@ -85,44 +83,45 @@ bool encode_shift_jis(Bytes text, ByteBuffer& out, bool& unmappable) {
   size_t size = text.size();
   // A mapped code point never takes more bytes here than in UTF-8, so only
   // character references need more room.
-  if (!out.reserve_extra(size)) return false;
+  // The room left stays at least the input left, as copy_ascii needs.
+  ByteWriter writer(out);
+  if (!writer.ensure(size)) return false;
   size_t pos = 0;
   while (pos < size) {
-    size_t run = ascii_prefix(in + pos, size - pos);
-    out.append(in + pos, run);
+    size_t run = copy_ascii(in + pos, size - pos, writer.cursor());
+    writer.advance(run);
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
       char32_t cp = read_utf8(in, size, pos);
       if (cp == 0x80) {
-        out.push(0x80);
+        writer.put(0x80);
         continue;
       }
       if (cp == 0xA5) {
-        out.push(0x5C);
+        writer.put(0x5C);
         continue;
       }
       if (cp == 0x203E) {
-        out.push(0x7E);
+        writer.put(0x7E);
         continue;
       }
       if (jis::is_half_width_katakana(cp)) {
-        out.push(static_cast<uint8_t>(cp - 0xFF61 + 0xA1));
+        writer.put(static_cast<uint8_t>(cp - 0xFF61 + 0xA1));
         continue;
       }
       if (cp == 0x2212) cp = 0xFF0D;
       uint32_t pointer = jis::shift_jis_pointer(cp);
       if (pointer == jis::kNoPointer) {
         unmappable = true;
-        if (!out.reserve_extra(kMaxCharRef + (size - pos))) return false;
-        append_char_ref(cp, out);
+        if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
+        append_char_ref(cp, writer);
         continue;
       }
       uint32_t lead = pointer / 188;
       uint32_t lead_offset = lead < 0x1F ? 0x81 : 0xC1;
       uint32_t trail = pointer % 188;
       uint32_t offset = trail < 0x3F ? 0x40 : 0x41;
-      out.push(static_cast<uint8_t>(lead + lead_offset));
-      out.push(static_cast<uint8_t>(trail + offset));
+      writer.put(static_cast<uint8_t>(lead + lead_offset), static_cast<uint8_t>(trail + offset));
     }
   }
   return true;

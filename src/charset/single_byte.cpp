@@ -1,10 +1,10 @@
 #include "charset/single_byte.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "charset/ascii.h"
 #include "charset/families.h"
+#include "charset/tables/single_byte.h"
 #include "charset/unicode.h"
 
 namespace strictcodec::charset {
@@ -16,8 +16,9 @@ size_t decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* ou
   size_t pos = 0;
   uint8_t* o = out;
   while (pos < size) {
-    size_t run = ascii_prefix(in + pos, size - pos);
-    if (run != 0) std::memcpy(o, in + pos, run);
+    // At most one output byte per input byte so far, so the room left is
+    // at least the input left.
+    size_t run = copy_ascii(in + pos, size - pos, o);
     o += run;
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
@@ -38,25 +39,26 @@ size_t decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* ou
 bool encode_single_byte(const SingleByteTable& table, Bytes text, ByteBuffer& out, bool& unmappable) {
   const uint8_t* in = text.data();
   size_t size = text.size();
+  const uint8_t* blocks = single_byte_tables::kEncodeBlocks;
+  ByteWriter writer(out);
   // Every code point takes at least one input byte and gives one output
-  // byte, so only character references need more room.
-  if (!out.reserve_extra(size)) return false;
-  const uint16_t* first = table.encode_code_points;
-  const uint16_t* last = first + table.encode_count;
+  // byte, so only character references need more room; the room left is
+  // kept at least the input left, as copy_ascii needs.
+  if (!writer.ensure(size)) return false;
   size_t pos = 0;
   while (pos < size) {
-    size_t run = ascii_prefix(in + pos, size - pos);
-    out.append(in + pos, run);
+    size_t run = copy_ascii(in + pos, size - pos, writer.cursor());
+    writer.advance(run);
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
       char32_t cp = read_utf8(in, size, pos);
-      const uint16_t* found = cp <= 0xFFFF ? std::lower_bound(first, last, static_cast<uint16_t>(cp)) : last;
-      if (found != last && *found == cp) {
-        out.push(table.encode_bytes[found - first]);
+      uint8_t byte = cp < table.encode_limit ? blocks[table.encode_index[cp >> 6] + (cp & 63)] : 0;
+      if (byte != 0) {
+        writer.put(byte);
       } else {
         unmappable = true;
-        if (!out.reserve_extra(kMaxCharRef + (size - pos))) return false;
-        append_char_ref(cp, out);
+        if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
+        append_char_ref(cp, writer);
       }
     }
   }

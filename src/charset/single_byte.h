@@ -7,10 +7,12 @@
 namespace strictcodec::charset {
 
 struct SingleByteTable {
-  uint16_t decode[128];           // code point of byte 0x80 + i, 0 where unmapped
-  uint16_t encode_code_points[128];  // mapped code points, ascending
-  uint8_t encode_bytes[128];      // the byte of each of them
-  uint8_t encode_count;
+  uint16_t decode[128];  // code point of byte 0x80 + i, 0 where unmapped
+  // For code points below encode_limit: the offset of the block of
+  // cp >> 6 in single_byte_tables::kEncodeBlocks, which holds the byte of
+  // cp at offset + (cp & 63), 0 where the encoding has no byte for it.
+  const uint16_t* encode_index;
+  uint32_t encode_limit;
 };
 
 }  // namespace strictcodec::charset

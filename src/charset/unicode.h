@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "charset/byte_buffer.h"
 
@@ -34,6 +35,22 @@ inline size_t write_utf8(char32_t cp, uint8_t* out) {
   return 4;
 }
 
+// write_utf8 that may store four bytes where it writes three: the caller
+// has room for four at `out`. The three bytes of most CJK characters then
+// go out as one store.
+inline size_t write_utf8_padded(char32_t cp, uint8_t* out) {
+  if (cp < 0x800 || cp > 0xFFFF) return write_utf8(cp, out);
+  uint32_t bytes = (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &bytes, 4);
+#else
+  out[0] = static_cast<uint8_t>(bytes);
+  out[1] = static_cast<uint8_t>(bytes >> 8);
+  out[2] = static_cast<uint8_t>(bytes >> 16);
+#endif
+  return 3;
+}
+
 inline size_t write_replacement(uint8_t* out) {
   out[0] = 0xEF;
   out[1] = 0xBF;
@@ -41,15 +58,10 @@ inline size_t write_replacement(uint8_t* out) {
   return 3;
 }
 
-// Reads one code point from UTF-8 at `in[*pos]` (pos < size) and advances
-// `pos`. Malformed input gives U+FFFD for each maximal subpart, as the
-// UTF-8 decoder would, so encoders never see a surrogate or an overlong.
-inline char32_t read_utf8(const uint8_t* in, size_t size, size_t& pos) {
+// The general case of read_utf8: any lead byte, truncated and malformed
+// sequences.
+[[gnu::noinline]] inline char32_t read_utf8_slow(const uint8_t* in, size_t size, size_t& pos) {
   uint8_t b0 = in[pos];
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
   size_t need;
   char32_t cp;
   uint8_t lower = 0x80, upper = 0xBF;
@@ -83,20 +95,59 @@ inline char32_t read_utf8(const uint8_t* in, size_t size, size_t& pos) {
   return cp;
 }
 
-// Appends "&#N;" for `cp`, the standard's html error mode. The caller has
-// reserved kMaxCharRef bytes.
+// Reads one code point from UTF-8 at `in[*pos]` (pos < size) and advances
+// `pos`. Malformed input gives U+FFFD for each maximal subpart, as the
+// UTF-8 decoder would, so encoders never see a surrogate or an overlong.
+// Well-formed two- and three-byte sequences take the short way; anything
+// else goes to read_utf8_slow.
+[[gnu::always_inline]] inline char32_t read_utf8(const uint8_t* in, size_t size, size_t& pos) {
+  uint32_t b0 = in[pos];
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  size_t left = size - pos;
+  if (left >= 3 && (b0 & 0xF0) == 0xE0) {
+    uint32_t b1 = in[pos + 1] ^ 0x80u;
+    uint32_t b2 = in[pos + 2] ^ 0x80u;
+    if ((b1 | b2) < 0x40) {
+      char32_t cp = ((b0 & 0x0F) << 12) | (b1 << 6) | b2;
+      // Neither an overlong form nor a surrogate.
+      if (cp >= 0x800 && (cp & 0xF800) != 0xD800) {
+        pos += 3;
+        return cp;
+      }
+    }
+  } else if (left >= 2 && (b0 & 0xE0) == 0xC0 && b0 >= 0xC2) {
+    uint32_t b1 = in[pos + 1] ^ 0x80u;
+    if (b1 < 0x40) {
+      pos += 2;
+      return ((b0 & 0x1F) << 6) | b1;
+    }
+  }
+  return read_utf8_slow(in, size, pos);
+}
+
+// Writes "&#N;" for `cp`, the standard's html error mode, at `out`, which
+// has room for kMaxCharRef bytes; returns the bytes written.
 inline constexpr size_t kMaxCharRef = 10;  // "&#1114111;"
-inline void append_char_ref(char32_t cp, ByteBuffer& out) {
+inline size_t write_char_ref(char32_t cp, uint8_t* out) {
   uint8_t digits[8];
   size_t n = 0;
   do {
     digits[n++] = static_cast<uint8_t>('0' + cp % 10);
     cp /= 10;
   } while (cp != 0);
-  out.push('&');
-  out.push('#');
-  while (n != 0) out.push(digits[--n]);
-  out.push(';');
+  size_t written = 0;
+  out[written++] = '&';
+  out[written++] = '#';
+  while (n != 0) out[written++] = digits[--n];
+  out[written++] = ';';
+  return written;
 }
+
+// The caller has reserved kMaxCharRef bytes.
+inline void append_char_ref(char32_t cp, ByteBuffer& out) { out.commit(write_char_ref(cp, out.tail())); }
+inline void append_char_ref(char32_t cp, ByteWriter& out) { out.advance(write_char_ref(cp, out.cursor())); }
 
 }  // namespace strictcodec::charset

@@ -3,42 +3,59 @@
 
 namespace strictcodec::charset {
 
+namespace {
+
+inline char32_t unit_at(const uint8_t* in, bool big_endian) {
+  return big_endian ? (char32_t{in[0]} << 8) | in[1] : (char32_t{in[1]} << 8) | in[0];
+}
+
+inline bool is_surrogate(char32_t unit) { return (unit & 0xF800) == 0xD800; }
+
+}  // namespace
+
 // https://encoding.spec.whatwg.org/#shared-utf-16-decoder
+// Every code unit writes at most three bytes (a pair writes four for two),
+// so with the room decode_to_utf8 gives, 3 per unit and 3 for the end,
+// there is always room for a padded write of a unit's three.
 size_t decode_utf16(Bytes input, bool big_endian, uint8_t* out, bool& had_errors) {
   const uint8_t* in = input.data();
   size_t size = input.size();
   size_t pairs = size / 2;
   uint8_t* o = out;
-  char32_t lead_surrogate = 0;
-  for (size_t i = 0; i < pairs; ++i) {
-    uint8_t first = in[2 * i];
-    uint8_t second = in[2 * i + 1];
-    char32_t unit = big_endian ? (char32_t{first} << 8) | second : (char32_t{second} << 8) | first;
-    if (lead_surrogate != 0) {
-      char32_t lead = lead_surrogate;
-      lead_surrogate = 0;
-      if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        o += write_utf8(0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00), o);
+  size_t i = 0;
+  while (i < pairs) {
+    char32_t unit = unit_at(in + 2 * i, big_endian);
+    ++i;
+    if (!is_surrogate(unit)) {
+      o += write_utf8_padded(unit, o);
+      continue;
+    }
+    if (unit <= 0xDBFF && i < pairs) {
+      char32_t trail = unit_at(in + 2 * i, big_endian);
+      if (trail >= 0xDC00 && trail <= 0xDFFF) {
+        o += write_utf8(0x10000 + ((unit - 0xD800) << 10) + (trail - 0xDC00), o);
+        ++i;
         continue;
       }
-      // The unpaired lead is an error; this unit is read again below
+      // The unpaired lead is an error; the unit after it is read again
       // (the decoder prepends its two bytes to the stream).
-      o += write_replacement(o);
-      had_errors = true;
+    } else if (unit <= 0xDBFF) {
+      // A lead surrogate in the last unit: the end of the queue decides.
+      if (size % 2 == 0) {
+        o += write_replacement(o);
+        had_errors = true;
+        return static_cast<size_t>(o - out);
+      }
+      // An odd byte follows: the lead and the odd byte are one error at
+      // the end of the queue.
+      break;
     }
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      lead_surrogate = unit;
-      continue;
-    }
-    if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      o += write_replacement(o);
-      had_errors = true;
-      continue;
-    }
-    o += write_utf8(unit, o);
+    o += write_replacement(o);
+    had_errors = true;
   }
-  // End of queue with a lead byte or a lead surrogate pending: one error.
-  if (lead_surrogate != 0 || size % 2 != 0) {
+  // End of queue with a lead byte pending (or a lead surrogate and a lead
+  // byte): one error.
+  if (size % 2 != 0) {
     o += write_replacement(o);
     had_errors = true;
   }

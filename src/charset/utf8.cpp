@@ -2,13 +2,17 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "charset/ascii.h"
 #include "charset/families.h"
 #include "charset/unicode.h"
 
 namespace strictcodec::charset {
 
-size_t utf8_valid_prefix(const uint8_t* in, size_t size) {
+size_t utf8_valid_prefix_plain(const uint8_t* in, size_t size) {
   size_t pos = 0;
   while (pos < size) {
     pos += ascii_prefix(in + pos, size - pos);
@@ -39,6 +43,71 @@ size_t utf8_valid_prefix(const uint8_t* in, size_t size) {
         return pos;
       }
     }
+  }
+  return pos;
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// True when the 15 bytes at `in` (16 readable) are five well-formed
+// three-byte sequences: lead, continuation, continuation in each place,
+// and the second byte of an 0xE0 lead at 0xA0 or more (no overlong form),
+// that of an 0xED lead below 0xA0 (no surrogate). For a continuation byte,
+// "0xA0 or more" is bit 0x20.
+inline bool five_three_byte_sequences(const uint8_t* in) {
+  auto c = [](int v) { return static_cast<char>(v); };
+  const __m128i shape_mask = _mm_setr_epi8(c(0xF0), c(0xC0), c(0xC0), c(0xF0), c(0xC0), c(0xC0), c(0xF0), c(0xC0),
+                                           c(0xC0), c(0xF0), c(0xC0), c(0xC0), c(0xF0), c(0xC0), c(0xC0), 0);
+  const __m128i shape = _mm_setr_epi8(c(0xE0), c(0x80), c(0x80), c(0xE0), c(0x80), c(0x80), c(0xE0), c(0x80),
+                                      c(0x80), c(0xE0), c(0x80), c(0x80), c(0xE0), c(0x80), c(0x80), 0);
+  const __m128i leads = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, shape_mask), shape)) != 0xFFFF) return false;
+  const __m128i bit = _mm_set1_epi8(0x20);
+  __m128i second = _mm_srli_si128(bytes, 1);
+  __m128i high_second = _mm_cmpeq_epi8(_mm_and_si128(second, bit), bit);
+  __m128i e0 = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c(0xE0))), leads);
+  __m128i ed = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c(0xED))), leads);
+  __m128i bad = _mm_or_si128(_mm_andnot_si128(high_second, e0), _mm_and_si128(high_second, ed));
+  return _mm_movemask_epi8(bad) == 0;
+}
+#endif
+
+}  // namespace
+
+// The plain loop with three-byte sequences (most of CJK text) taken first,
+// five at a time where SSE2 is there; other sequences go through the plain
+// loop one at a time.
+size_t utf8_valid_prefix(const uint8_t* in, size_t size) {
+  size_t pos = 0;
+  while (pos < size) {
+    uint32_t b0 = in[pos];
+    if (b0 < 0x80) {
+      pos += ascii_prefix(in + pos, size - pos);
+      continue;
+    }
+    size_t left = size - pos;
+    if ((b0 & 0xF0) == 0xE0) {
+#if defined(__SSE2__)
+      if (left >= 16 && five_three_byte_sequences(in + pos)) {
+        pos += 15;
+        continue;
+      }
+#endif
+      if (left < 3) return pos;
+      uint32_t b1 = in[pos + 1];
+      uint32_t b2 = in[pos + 2];
+      // The code point's bits above the last six: below 0x20 is an
+      // overlong form, 0x360 to 0x37F a surrogate.
+      uint32_t high = ((b0 & 0x0F) << 6) | (b1 & 0x3F);
+      if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || high < 0x20 || (high & 0x3E0) == 0x360) return pos;
+      pos += 3;
+      continue;
+    }
+    size_t step = utf8_valid_prefix_plain(in + pos, b0 >= 0xF0 ? (left < 4 ? left : 4) : (left < 2 ? left : 2));
+    if (step == 0) return pos;
+    pos += step;
   }
   return pos;
 }

@@ -16,18 +16,19 @@ size_t decode_x_user_defined(Bytes input, uint8_t* out, bool& /*had_errors*/) {
 bool encode_x_user_defined(Bytes text, ByteBuffer& out, bool& unmappable) {
   const uint8_t* in = text.data();
   size_t size = text.size();
-  if (!out.reserve_extra(size)) return false;
+  ByteWriter writer(out);
+  if (!writer.ensure(size)) return false;
   size_t pos = 0;
   while (pos < size) {
     char32_t cp = read_utf8(in, size, pos);
     if (cp < 0x80) {
-      out.push(static_cast<uint8_t>(cp));
+      writer.put(static_cast<uint8_t>(cp));
     } else if (cp >= 0xF780 && cp <= 0xF7FF) {
-      out.push(static_cast<uint8_t>(cp - 0xF780 + 0x80));
+      writer.put(static_cast<uint8_t>(cp - 0xF780 + 0x80));
     } else {
       unmappable = true;
-      if (!out.reserve_extra(kMaxCharRef + (size - pos))) return false;
-      append_char_ref(cp, out);
+      if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
+      append_char_ref(cp, writer);
     }
   }
   return true;

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "charset/ascii.h"
+#include "charset/utf8.h"
 #include "test_support.h"
 
 namespace strictcodec::test {
@@ -146,22 +149,61 @@ TEST(Encode, ViewsOfTheInput) {
   }
 }
 
-// The vector loop against the plain one, for every length up to 64 at every
-// offset up to 15, with the first non-ASCII byte at each position (and none).
+// The vector loops against the plain ones, for every length up to 64 at every
+// offset up to 15, with the first byte that ends the run at each position
+// (and none). copy_ascii must copy the run and store nothing past `length`.
 TEST(Ascii, FastPathMatchesPlainPath) {
   std::vector<uint8_t> buffer(64 + 16 + 1);
   for (size_t offset = 0; offset < 16; ++offset) {
     for (size_t length = 0; length <= 64; ++length) {
       for (size_t bad = 0; bad <= length; ++bad) {
-        for (uint8_t high : {uint8_t{0x80}, uint8_t{0xFF}}) {
+        // The controls end only the ISO-2022-JP run.
+        for (uint8_t high : {uint8_t{0x80}, uint8_t{0xFF}, uint8_t{0x0E}, uint8_t{0x0F}, uint8_t{0x1B}}) {
           std::fill(buffer.begin(), buffer.end(), uint8_t{'a'});
           if (bad < length) buffer[offset + bad] = high;
           buffer[offset + length] = 0xC3;  // beyond the end: must not be seen
           const uint8_t* in = buffer.data() + offset;
           size_t want = bad;
+          ASSERT_EQ(charset::iso_2022_jp_plain_prefix(in, length), want) << offset << ' ' << length << ' ' << bad;
+          ASSERT_EQ(charset::iso_2022_jp_plain_prefix_plain(in, length), want) << offset << ' ' << length << ' ' << bad;
+          if (high < 0x80) want = length;
           ASSERT_EQ(charset::ascii_prefix(in, length), want) << offset << ' ' << length << ' ' << bad;
           ASSERT_EQ(charset::ascii_prefix_plain(in, length), want) << offset << ' ' << length << ' ' << bad;
+          for (bool plain : {false, true}) {
+            std::vector<uint8_t> out(offset + length + 1, uint8_t{'#'});
+            uint8_t* o = out.data() + offset;
+            size_t copied = plain ? charset::copy_ascii_plain(in, length, o) : charset::copy_ascii(in, length, o);
+            ASSERT_EQ(copied, want) << plain << ' ' << offset << ' ' << length << ' ' << bad;
+            ASSERT_TRUE(std::equal(in, in + want, o)) << plain << ' ' << offset << ' ' << length << ' ' << bad;
+            ASSERT_EQ(out.back(), '#') << plain << ' ' << offset << ' ' << length << ' ' << bad;
+          }
         }
+      }
+    }
+  }
+}
+
+// The fast validator against the plain one: a run of three-byte characters
+// (which the vector loop takes five at a time) with one probe sequence at
+// every offset, every prefix of it, so the probe falls at every place of a
+// block and is cut off at every byte.
+TEST(Utf8, ValidPrefixMatchesPlainPath) {
+  const std::vector<std::vector<uint8_t>> probes = {
+      {0x61}, {0xC2, 0x80}, {0xDF, 0xBF}, {0xC1, 0xBF}, {0x80}, {0xFF},
+      {0xE0, 0xA0, 0x80}, {0xE0, 0x9F, 0xBF}, {0xED, 0x9F, 0xBF}, {0xED, 0xA0, 0x80},
+      {0xEF, 0xBF, 0xBF}, {0xE4, 0xB8}, {0xE4, 0x41, 0x80}, {0xE4, 0xB8, 0xC0},
+      {0xF0, 0x90, 0x80, 0x80}, {0xF4, 0x90, 0x80, 0x80}, {0xF0, 0x8F, 0xBF, 0xBF},
+  };
+  for (const auto& probe : probes) {
+    for (size_t at = 0; at <= 40; ++at) {
+      std::vector<uint8_t> bytes;
+      while (bytes.size() < at) bytes.insert(bytes.end(), {0xE4, 0xB8, 0x80});
+      bytes.resize(at);  // may end inside a character
+      bytes.insert(bytes.end(), probe.begin(), probe.end());
+      for (int i = 0; i < 8; ++i) bytes.insert(bytes.end(), {0xED, 0x95, 0x9C});
+      for (size_t length = 0; length <= bytes.size(); ++length) {
+        ASSERT_EQ(charset::utf8_valid_prefix(bytes.data(), length), charset::utf8_valid_prefix_plain(bytes.data(), length))
+            << to_hex(bytes) << " length " << length;
       }
     }
   }

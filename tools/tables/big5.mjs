@@ -1,6 +1,7 @@
 // Tables of the Big5 codec: index Big5 by pointer (code points split into a
-// low 16-bit half and a plane-2 bit) and the reverse used by the encoder.
-import { encodePages, hex, rows } from './gb18030.mjs';
+// low 16-bit half and a plane-2 bit) and the encoder's bytes by code point.
+import { cppTable } from '../lib/code_point_table.mjs';
+import { hex, rows } from './gb18030.mjs';
 
 const kFirstLead = 0x81;
 const kEndPointer = (0xfe - kFirstLead + 1) * 157;
@@ -32,9 +33,14 @@ export function generate(data) {
     if (pointer < kFirstEncodedPointer) continue;
     if (!chosen.has(cp) || kLastPointerWins.has(cp)) chosen.set(cp, pointer);
   }
-  const sorted = [...chosen.entries()].sort((a, b) => a[0] - b[0]);
-  const encode = sorted.map(([, pointer]) => pointer);
-  const pages = encodePages(sorted.map(([cp]) => cp), 0x300);
+  const bytesOf = (pointer) => {
+    const trailing = pointer % 157;
+    return ((Math.floor(pointer / 157) + 0x81) << 8) | (trailing + (trailing < 0x3f ? 0x40 : 0x62));
+  };
+  const bmp = new Map([...chosen].filter(([cp]) => cp <= 0xffff).map(([cp, p]) => [cp, bytesOf(p)]));
+  const encode = cppTable('kEncode', bmp, 'uint16_t', (v) => hex(v, 4));
+  const encodedPlane2 = [...chosen].filter(([cp]) => cp > 0xffff).sort((a, b) => a[0] - b[0]);
+  if (encodedPlane2.some(([cp]) => cp >> 16 !== 2)) throw new Error('index-big5: an encoded code point beyond plane 2');
 
   const header = data.header('index-big5.txt');
   return {
@@ -54,16 +60,15 @@ inline constexpr size_t kPointerCount = ${count};
 extern const uint16_t kDecodeLow[kPointerCount];
 extern const uint8_t kDecodePlane2[(kPointerCount + 7) / 8];
 
-// The encoder's pointer for each code point, ordered by code point: no
-// pointer below ${kFirstEncodedPointer}, the first pointer of a code point listed twice
-// except for U+2550, U+255E, U+2561, U+256A, U+5341 and U+5345 (the last).
-inline constexpr size_t kEncodeCount = ${encode.length};
-extern const uint16_t kEncode[kEncodeCount];
-// kEncode[kEncodePages[cp >> 8]] up to kEncodePages[(cp >> 8) + 1] holds
-// the pointers of the code points cp & ~0xFF to cp | 0xFF, for cp below
-// kEncodeLimit.
-inline constexpr char32_t kEncodeLimit = 0x30000;
-extern const uint16_t kEncodePages[(kEncodeLimit >> 8) + 1];
+// The encoder's pointer of a code point: none below ${kFirstEncodedPointer}, the first pointer of a
+// code point listed twice except for U+2550, U+255E, U+2561, U+256A, U+5341
+// and U+5345 (the last). Kept as its two bytes, lead << 8 | trail: for the
+// BMP a table for lookup_code_point (0: none), for plane 2 the low 16 bits
+// of its code points in ascending order beside their bytes.
+${encode.header}
+inline constexpr size_t kPlane2Count = ${encodedPlane2.length};
+extern const uint16_t kEncodePlane2CodePoints[kPlane2Count];
+extern const uint16_t kEncodePlane2Bytes[kPlane2Count];
 
 }  // namespace strictcodec::charset::big5_tables
 `,
@@ -80,12 +85,14 @@ const uint8_t kDecodePlane2[(kPointerCount + 7) / 8] = {
 ${rows(plane2, 16, (v) => hex(v, 2))}
 };
 
-const uint16_t kEncode[kEncodeCount] = {
-${rows(encode, 12, (v) => String(v))}
+${encode.source}
+
+const uint16_t kEncodePlane2CodePoints[kPlane2Count] = {
+${rows(encodedPlane2.map(([cp]) => cp & 0xffff), 12, (v) => hex(v, 4))}
 };
 
-const uint16_t kEncodePages[(kEncodeLimit >> 8) + 1] = {
-${rows(pages, 12, (v) => String(v))}
+const uint16_t kEncodePlane2Bytes[kPlane2Count] = {
+${rows(encodedPlane2.map(([, p]) => bytesOf(p)), 12, (v) => hex(v, 4))}
 };
 
 }  // namespace strictcodec::charset::big5_tables

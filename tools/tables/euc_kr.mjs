@@ -1,7 +1,8 @@
 // Tables of EUC-KR: the index by pointer for the decoder, and for the
-// encoder the pointers ordered by code point with a start offset for each
-// 256-code-point page, so a lookup is a binary search inside one page that
-// reads its keys through the decode table.
+// encoder the two bytes of each code point in a code point table
+// (tools/lib/code_point_table.mjs).
+import { cppTable } from '../lib/code_point_table.mjs';
+
 export function generate(data) {
   const pairs = data.readIndex('euc-kr');
   const pointerCount = Math.max(...pairs.map(([p]) => p)) + 1;
@@ -14,13 +15,8 @@ export function generate(data) {
   // The encoder takes the first pointer of a code point.
   const first = new Map();
   decode.forEach((cp, pointer) => { if (cp && !first.has(cp)) first.set(cp, pointer); });
-  const byCodePoint = [...first.entries()].sort((a, b) => a[0] - b[0]);
-  if (byCodePoint.length > 0xffff) throw new Error('euc-kr: too many code points for 16-bit page offsets');
-  const pages = new Array(257).fill(0);
-  for (let page = 0, i = 0; page <= 256; page++) {
-    while (i < byCodePoint.length && byCodePoint[i][0] >> 8 < page) i++;
-    pages[page] = i;
-  }
+  const bytes = new Map([...first].map(([cp, p]) => [cp, ((Math.floor(p / 190) + 0x81) << 8) | (p % 190 + 0x41)]));
+  const encode = cppTable('kEncode', bytes, 'uint16_t', (v) => '0x' + v.toString(16).toUpperCase().padStart(4, '0'));
 
   const rows = (values, per, width) => {
     const out = [];
@@ -40,15 +36,12 @@ export function generate(data) {
 namespace strictcodec::charset::euc_kr_tables {
 
 inline constexpr size_t kPointerCount = ${pointerCount};
-inline constexpr size_t kCodePointCount = ${byCodePoint.length};
 
 // Code point of each pointer, 0 where the index has none.
 extern const uint16_t kDecode[kPointerCount];
-// Every mapped pointer, ordered by its code point.
-extern const uint16_t kEncodePointers[kCodePointCount];
-// kEncodePointers[kEncodePages[p]] up to kEncodePages[p + 1] hold the code
-// points U+pp00 to U+ppFF.
-extern const uint16_t kEncodePages[257];
+// The encoder's lead << 8 | trail for each code point (from its first
+// pointer), 0 for none: a table for lookup_code_point.
+${encode.header}
 
 }  // namespace strictcodec::charset::euc_kr_tables
 `,
@@ -61,13 +54,7 @@ const uint16_t kDecode[kPointerCount] = {
 ${rows(decode, 10, 4)}
 };
 
-const uint16_t kEncodePointers[kCodePointCount] = {
-${rows(byCodePoint.map(([, p]) => p), 10, 4)}
-};
-
-const uint16_t kEncodePages[257] = {
-${rows(pages, 10, 4)}
-};
+${encode.source}
 
 }  // namespace strictcodec::charset::euc_kr_tables
 `,

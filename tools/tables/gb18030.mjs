@@ -1,5 +1,6 @@
 // Tables of the gb18030 and GBK codecs: index gb18030 by pointer, its
-// reverse as pointers ordered by code point, and index gb18030 ranges.
+// two-byte encoder as a code point table, and index gb18030 ranges.
+import { cppTable } from '../lib/code_point_table.mjs';
 
 // 0x-prefixed upper-case hex, zero-padded to `width` digits.
 export function hex(value, width = 1) {
@@ -15,19 +16,14 @@ export function rows(values, per, format) {
   return out.join('\n');
 }
 
-// For each block of 256 code points, the first position in `codePoints`
-// (sorted) at or after the block's start, and the count at the end; the
-// encoder searches only the slice of its code point's block.
-export function encodePages(codePoints, pageCount) {
-  const pages = [];
-  let at = 0;
-  for (let page = 0; page <= pageCount; page++) {
-    while (at < codePoints.length && codePoints[at] < page * 256) at++;
-    pages.push(at);
-  }
-  if (at !== codePoints.length) throw new Error('code points beyond the last page');
-  return pages;
-}
+// https://encoding.spec.whatwg.org/#gb18030-encoder: the encoder's own
+// table of Private Use code points whose two-byte form index gb18030 now
+// gives to other code points.
+const kPrivateUse = [
+  [0xe78d, 0xa6d9], [0xe78e, 0xa6da], [0xe78f, 0xa6db], [0xe790, 0xa6dc], [0xe791, 0xa6dd], [0xe792, 0xa6de],
+  [0xe793, 0xa6df], [0xe794, 0xa6ec], [0xe795, 0xa6ed], [0xe796, 0xa6f3], [0xe81e, 0xfe59], [0xe826, 0xfe61],
+  [0xe82b, 0xfe66], [0xe82c, 0xfe67], [0xe832, 0xfe6d], [0xe843, 0xfe7e], [0xe854, 0xfe90], [0xe864, 0xfea0],
+];
 
 const kPointerCount = 126 * 190;
 
@@ -41,11 +37,16 @@ export function generate(data) {
   }
   if (decode.includes(0)) throw new Error('index-gb18030: the two-byte area is no longer complete');
 
-  // The index pointer is the first pointer of a code point.
-  const first = new Map();
-  decode.forEach((cp, pointer) => { if (!first.has(cp)) first.set(cp, pointer); });
-  const encode = [...first.entries()].sort((a, b) => a[0] - b[0]).map(([, pointer]) => pointer);
-  const pages = encodePages(encode.map((pointer) => decode[pointer]), 0x100);
+  // The two bytes of each code point: the encoder's Private Use table,
+  // else the first pointer of the code point. U+E5E5 has none (its pointer
+  // now decodes to U+3000).
+  const bytes = new Map(kPrivateUse);
+  decode.forEach((cp, pointer) => {
+    if (bytes.has(cp) || cp === 0xe5e5) return;
+    const trailing = pointer % 190;
+    bytes.set(cp, ((Math.floor(pointer / 190) + 0x81) << 8) | (trailing + (trailing < 0x3f ? 0x40 : 0x41)));
+  });
+  const encode = cppTable('kEncode', bytes, 'uint16_t', (v) => hex(v, 4));
 
   const ranges = data.readIndex('gb18030-ranges');
   for (let i = 1; i < ranges.length; i++) {
@@ -69,14 +70,11 @@ namespace strictcodec::charset::gb18030_tables {
 inline constexpr size_t kPointerCount = ${kPointerCount};
 extern const uint16_t kDecode[kPointerCount];
 
-// Pointers ordered by their code point in kDecode, holding only the first
-// pointer of a code point listed twice; searched by binary search.
-inline constexpr size_t kEncodeCount = ${encode.length};
-extern const uint16_t kEncode[kEncodeCount];
-// kEncode[kEncodePages[cp >> 8]] up to kEncodePages[(cp >> 8) + 1] holds
-// the pointers of the code points cp & ~0xFF to cp | 0xFF.
-extern const uint16_t kEncodePages[0x100 + 1];
-inline constexpr char32_t kMaxTwoByteCodePoint = ${hex(decode[encode[encode.length - 1]], 4)};
+// The two-byte encoder, a table for lookup_code_point: lead << 8 | trail
+// of each code point, from the encoder's Private Use table or else the
+// first pointer of the code point in index gb18030; 0 for none (U+E5E5 and
+// every code point that index gb18030 lacks).
+${encode.header}
 
 // Index gb18030 ranges: each entry starts a run of four-byte pointers that
 // map to consecutive code points. Both columns increase.
@@ -98,13 +96,7 @@ const uint16_t kDecode[kPointerCount] = {
 ${rows(decode, 12, (v) => hex(v, 4))}
 };
 
-const uint16_t kEncode[kEncodeCount] = {
-${rows(encode, 12, (v) => String(v))}
-};
-
-const uint16_t kEncodePages[0x100 + 1] = {
-${rows(pages, 12, (v) => String(v))}
-};
+${encode.source}
 
 const Range kRanges[kRangeCount] = {
 ${rows(ranges, 4, ([p, cp]) => `{${p}, ${hex(cp, 4)}}`)}

@@ -2,11 +2,11 @@
 // the EUC-JP, ISO-2022-JP and Shift_JIS codecs (see src/charset/jis.h for
 // how they are read).
 //
-// Decoding: an index is cut into rows of 94 pointers; a row with no entry
-// has no cells. Encoding: the first pointer of every code point of index
-// jis0208, ordered by code point and bucketed by the code point's high byte;
-// the code points themselves are not stored, they are the decode table's
-// cells for those pointers.
+// Decoding: index jis0208, read for most characters of all three
+// encodings, is one flat table by pointer; index jis0212 is cut into rows of
+// 94 pointers, a row with no entry having no cells. Encoding: the first pointer of every code point of index
+// jis0208, plus one, in a code point table (tools/lib/code_point_table.mjs).
+import { cppTable } from '../lib/code_point_table.mjs';
 
 const kRow = 94;
 const kNoRow = 0xff;
@@ -75,7 +75,8 @@ export function generate(data) {
   const jis0212 = checkedIndex(data, 'jis0212');
   const katakana = checkedIndex(data, 'iso-2022-jp-katakana');
 
-  const rows0208 = rowTable(jis0208);
+  const flat0208 = new Array(Math.max(...jis0208.map(([p]) => p)) + 1).fill(0);
+  for (const [pointer, cp] of jis0208) flat0208[pointer] = cp;
   const rows0212 = rowTable(jis0212);
 
   // Index pointer: the first pointer of each code point.
@@ -83,14 +84,9 @@ export function generate(data) {
   const first = new Map();
   for (const [pointer, cp] of sorted0208) if (!first.has(cp)) first.set(cp, pointer);
   const byCodePoint = [...first.entries()].sort((a, b) => a[0] - b[0]);
-  if (byCodePoint.length >= kNoPointer) throw new Error('too many code points for 16-bit offsets');
   // The encoders rely on this: a first pointer gives two bytes of 94 values.
   if (byCodePoint.some(([, p]) => p >= kRow * kRow)) throw new Error('jis0208: a first pointer is beyond 94 x 94');
-  const pages = [];
-  for (let page = 0, i = 0; page <= 256; page++) {
-    while (i < byCodePoint.length && byCodePoint[i][0] >> 8 < page) i++;
-    pages.push(i);
-  }
+  const encode0208 = cppTable('kJis0208Encode', new Map(byCodePoint.map(([cp, p]) => [cp, p + 1])), 'uint16_t', dec);
 
   // For the excluded pointers: the index Shift_JIS pointer of their code
   // point, which is the code point's first pointer outside the range.
@@ -119,23 +115,20 @@ inline constexpr uint16_t kNoPointer = ${hex4(kNoPointer)};
 inline constexpr uint32_t kShiftJisExcludedFirst = ${kShiftJisExcludedFirst};
 inline constexpr uint32_t kShiftJisExcludedLast = ${kShiftJisExcludedLast};
 
-// index jis0208, pointer -> code point: row slot of pointer / 94 (kNoRow for
-// a row without entries), then cell slot * 94 + pointer % 94 (0: no entry).
-inline constexpr uint32_t kJis0208RowCount = ${rows0208.slots.length};
-extern const uint8_t kJis0208Rows[${rows0208.slots.length}];
-extern const uint16_t kJis0208Cells[${rows0208.cells.length}];
+// index jis0208, pointer -> code point (0: no entry).
+inline constexpr uint32_t kJis0208PointerCount = ${flat0208.length};
+extern const uint16_t kJis0208[kJis0208PointerCount];
 
-// index jis0208, code point -> first pointer: the pointers of the code points
-// with high byte h are kJis0208ByCodePoint[kJis0208Pages[h]] up to
-// kJis0208ByCodePoint[kJis0208Pages[h + 1]], in code point order.
-extern const uint16_t kJis0208Pages[257];
-extern const uint16_t kJis0208ByCodePoint[${byCodePoint.length}];
+// index jis0208, code point -> first pointer + 1 (0: none), a table for
+// lookup_code_point.
+${encode0208.header}
 
 // Index Shift_JIS pointer of the code point at pointer
 // kShiftJisExcludedFirst + i, or kNoPointer.
 extern const uint16_t kShiftJisAlternates[${alternates.length}];
 
-// index jis0212, pointer -> code point, laid out as index jis0208.
+// index jis0212, pointer -> code point: row slot of pointer / 94 (kNoRow for
+// a row without entries), then cell slot * 94 + pointer % 94 (0: no entry).
 inline constexpr uint32_t kJis0212RowCount = ${rows0212.slots.length};
 extern const uint8_t kJis0212Rows[${rows0212.slots.length}];
 extern const uint16_t kJis0212Cells[${rows0212.cells.length}];
@@ -150,14 +143,11 @@ extern const uint16_t kIso2022JpKatakana[${katakana.length}];
 
 namespace strictcodec::charset::jis_tables {
 
-${rowTableSource('kJis0208', rows0208)}
-const uint16_t kJis0208Pages[257] = {
-${rows(pages, 12, dec)}
+const uint16_t kJis0208[kJis0208PointerCount] = {
+${rows(flat0208, 12, hex4)}
 };
 
-const uint16_t kJis0208ByCodePoint[${byCodePoint.length}] = {
-${rows(byCodePoint.map(([, p]) => p), 12, dec)}
-};
+${encode0208.source}
 
 const uint16_t kShiftJisAlternates[${alternates.length}] = {
 ${rows(alternates, 12, dec)}

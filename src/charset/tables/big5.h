@@ -16,15 +16,15 @@ inline constexpr size_t kPointerCount = 18840;
 extern const uint16_t kDecodeLow[kPointerCount];
 extern const uint8_t kDecodePlane2[(kPointerCount + 7) / 8];
 
-// The encoder's pointer for each code point, ordered by code point: no
-// pointer below 5024, the first pointer of a code point listed twice
-// except for U+2550, U+255E, U+2561, U+256A, U+5341 and U+5345 (the last).
-inline constexpr size_t kEncodeCount = 14653;
-extern const uint16_t kEncode[kEncodeCount];
-// kEncode[kEncodePages[cp >> 8]] up to kEncodePages[(cp >> 8) + 1] holds
-// the pointers of the code points cp & ~0xFF to cp | 0xFF, for cp below
-// kEncodeLimit.
-inline constexpr char32_t kEncodeLimit = 0x30000;
-extern const uint16_t kEncodePages[(kEncodeLimit >> 8) + 1];
+// The encoder's pointer of a code point: none below 5024, the first pointer of a
+// code point listed twice except for U+2550, U+255E, U+2561, U+256A, U+5341
+// and U+5345 (the last). Kept as its two bytes, lead << 8 | trail: for the
+// BMP a table for lookup_code_point (0: none), for plane 2 the low 16 bits
+// of its code points in ascending order beside their bytes.
+extern const uint16_t kEncodeIndex[1024];
+extern const uint16_t kEncodeBlocks[26816];
+inline constexpr size_t kPlane2Count = 291;
+extern const uint16_t kEncodePlane2CodePoints[kPlane2Count];
+extern const uint16_t kEncodePlane2Bytes[kPlane2Count];
 
 }  // namespace strictcodec::charset::big5_tables

@@ -9,14 +9,12 @@
 namespace strictcodec::charset::euc_kr_tables {
 
 inline constexpr size_t kPointerCount = 23750;
-inline constexpr size_t kCodePointCount = 17048;
 
 // Code point of each pointer, 0 where the index has none.
 extern const uint16_t kDecode[kPointerCount];
-// Every mapped pointer, ordered by its code point.
-extern const uint16_t kEncodePointers[kCodePointCount];
-// kEncodePointers[kEncodePages[p]] up to kEncodePages[p + 1] hold the code
-// points U+pp00 to U+ppFF.
-extern const uint16_t kEncodePages[257];
+// The encoder's lead << 8 | trail for each code point (from its first
+// pointer), 0 for none: a table for lookup_code_point.
+extern const uint16_t kEncodeIndex[1024];
+extern const uint16_t kEncodeBlocks[34880];
 
 }  // namespace strictcodec::charset::euc_kr_tables

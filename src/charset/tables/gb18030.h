@@ -12,14 +12,12 @@ namespace strictcodec::charset::gb18030_tables {
 inline constexpr size_t kPointerCount = 23940;
 extern const uint16_t kDecode[kPointerCount];
 
-// Pointers ordered by their code point in kDecode, holding only the first
-// pointer of a code point listed twice; searched by binary search.
-inline constexpr size_t kEncodeCount = 23939;
-extern const uint16_t kEncode[kEncodeCount];
-// kEncode[kEncodePages[cp >> 8]] up to kEncodePages[(cp >> 8) + 1] holds
-// the pointers of the code points cp & ~0xFF to cp | 0xFF.
-extern const uint16_t kEncodePages[0x100 + 1];
-inline constexpr char32_t kMaxTwoByteCodePoint = 0xFFE5;
+// The two-byte encoder, a table for lookup_code_point: lead << 8 | trail
+// of each code point, from the encoder's Private Use table or else the
+// first pointer of the code point in index gb18030; 0 for none (U+E5E5 and
+// every code point that index gb18030 lacks).
+extern const uint16_t kEncodeIndex[1024];
+extern const uint16_t kEncodeBlocks[28096];
 
 // Index gb18030 ranges: each entry starts a run of four-byte pointers that
 // map to consecutive code points. Both columns increase.

@@ -13,23 +13,21 @@ inline constexpr uint16_t kNoPointer = 0xFFFF;
 inline constexpr uint32_t kShiftJisExcludedFirst = 8272;
 inline constexpr uint32_t kShiftJisExcludedLast = 8835;
 
-// index jis0208, pointer -> code point: row slot of pointer / 94 (kNoRow for
-// a row without entries), then cell slot * 94 + pointer % 94 (0: no entry).
-inline constexpr uint32_t kJis0208RowCount = 119;
-extern const uint8_t kJis0208Rows[119];
-extern const uint16_t kJis0208Cells[8178];
+// index jis0208, pointer -> code point (0: no entry).
+inline constexpr uint32_t kJis0208PointerCount = 11104;
+extern const uint16_t kJis0208[kJis0208PointerCount];
 
-// index jis0208, code point -> first pointer: the pointers of the code points
-// with high byte h are kJis0208ByCodePoint[kJis0208Pages[h]] up to
-// kJis0208ByCodePoint[kJis0208Pages[h + 1]], in code point order.
-extern const uint16_t kJis0208Pages[257];
-extern const uint16_t kJis0208ByCodePoint[7326];
+// index jis0208, code point -> first pointer + 1 (0: none), a table for
+// lookup_code_point.
+extern const uint16_t kJis0208EncodeIndex[1024];
+extern const uint16_t kJis0208EncodeBlocks[23104];
 
 // Index Shift_JIS pointer of the code point at pointer
 // kShiftJisExcludedFirst + i, or kNoPointer.
 extern const uint16_t kShiftJisAlternates[564];
 
-// index jis0212, pointer -> code point, laid out as index jis0208.
+// index jis0212, pointer -> code point: row slot of pointer / 94 (kNoRow for
+// a row without entries), then cell slot * 94 + pointer % 94 (0: no entry).
 inline constexpr uint32_t kJis0212RowCount = 77;
 extern const uint8_t kJis0212Rows[77];
 extern const uint16_t kJis0212Cells[6392];

@@ -3,9 +3,16 @@
 
 #pragma once
 
+#include <cstdint>
+
 #include "charset/single_byte.h"
 
 namespace strictcodec::charset::single_byte_tables {
+
+// The encoders' blocks of 64 code points (see SingleByteTable), shared by
+// every single-byte encoding: the byte of each code point, 0 where none.
+inline constexpr uint32_t kEncodeBlockCount = 160;
+extern const uint8_t kEncodeBlocks[kEncodeBlockCount * 64];
 
 extern const SingleByteTable kIbm866;
 extern const SingleByteTable kIso88592;
