@@ -70,18 +70,23 @@ TEST(Limits, ByteBufferRefusesGrowthThatOverflowsOrCannotBeMet) {
   EXPECT_EQ(buffer.data()[7], 'h');
 }
 
-// UTF-16 and replacement input is never scanned before the output is
-// sized, so a length that no memory could hold is refused unread: the
-// pointer below backs a single byte.
+// UTF-16 input is never scanned before the output is sized, so a length
+// that no memory could hold is refused unread: the pointer below backs a
+// single byte. The replacement decoder needs room for one U+FFFD whatever
+// the length, and reads nothing either.
 TEST(Limits, DecodeOfAnImpossibleLengthIsOutOfMemoryUnread) {
   static const uint8_t one = 0x61;
-  for (const char* label : {"utf-16le", "utf-16be", "replacement"}) {
-    for (size_t length : {kMax, kMax / 3, kMax / 3 - 1}) {
+  for (size_t length : {kMax, kMax / 3, kMax / 3 - 1}) {
+    for (const char* label : {"utf-16le", "utf-16be"}) {
       charset::Converted got = charset::decode_to_utf8(enc(label), std::span<const uint8_t>(&one, length));
       EXPECT_TRUE(got.out_of_memory) << label << " " << length;
       EXPECT_TRUE(got.bytes.empty()) << label << " " << length;
       EXPECT_FALSE(got.flagged) << label << " " << length;
     }
+    charset::Converted got = charset::decode_to_utf8(enc("replacement"), std::span<const uint8_t>(&one, length));
+    EXPECT_FALSE(got.out_of_memory) << length;
+    EXPECT_EQ(to_hex(got.bytes), "EF BF BD") << length;
+    EXPECT_TRUE(got.flagged) << length;
   }
 }
 
