@@ -72,12 +72,35 @@ inline bool five_three_byte_sequences(const uint8_t* in) {
   __m128i bad = _mm_or_si128(_mm_andnot_si128(high_second, e0), _mm_and_si128(high_second, ed));
   return _mm_movemask_epi8(bad) == 0;
 }
+#elif defined(__ARM_NEON)
+// The same test with NEON (ARMv7-A has no across-vector reductions, so the
+// halves are folded into one 64-bit lane).
+inline bool five_three_byte_sequences(const uint8_t* in) {
+  static const uint8_t kShapeMask[16] = {0xF0, 0xC0, 0xC0, 0xF0, 0xC0, 0xC0, 0xF0, 0xC0,
+                                         0xC0, 0xF0, 0xC0, 0xC0, 0xF0, 0xC0, 0xC0, 0};
+  static const uint8_t kShape[16] = {0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80,
+                                     0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0};
+  static const uint8_t kLeads[16] = {0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+  uint8x16_t bytes = vld1q_u8(in);
+  uint8x16_t fits = vceqq_u8(vandq_u8(bytes, vld1q_u8(kShapeMask)), vld1q_u8(kShape));
+  uint8x8_t all = vand_u8(vget_low_u8(fits), vget_high_u8(fits));
+  if (vget_lane_u64(vreinterpret_u64_u8(all), 0) != ~uint64_t{0}) return false;
+  uint8x16_t bit = vdupq_n_u8(0x20);
+  uint8x16_t second = vextq_u8(bytes, vdupq_n_u8(0), 1);
+  uint8x16_t high_second = vceqq_u8(vandq_u8(second, bit), bit);
+  uint8x16_t leads = vld1q_u8(kLeads);
+  uint8x16_t e0 = vandq_u8(vceqq_u8(bytes, vdupq_n_u8(0xE0)), leads);
+  uint8x16_t ed = vandq_u8(vceqq_u8(bytes, vdupq_n_u8(0xED)), leads);
+  uint8x16_t bad = vorrq_u8(vbicq_u8(e0, high_second), vandq_u8(high_second, ed));
+  uint8x8_t any = vorr_u8(vget_low_u8(bad), vget_high_u8(bad));
+  return vget_lane_u64(vreinterpret_u64_u8(any), 0) == 0;
+}
 #endif
 
 }  // namespace
 
 // The plain loop with three-byte sequences (most of CJK text) taken first,
-// five at a time where SSE2 is there; other sequences go through the plain
+// five at a time where SSE2 or NEON is there; other sequences go through the plain
 // loop one at a time.
 size_t utf8_valid_prefix(const uint8_t* in, size_t size) {
   size_t pos = 0;
@@ -89,7 +112,7 @@ size_t utf8_valid_prefix(const uint8_t* in, size_t size) {
     }
     size_t left = size - pos;
     if ((b0 & 0xF0) == 0xE0) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__ARM_NEON)
       if (left >= 16 && five_three_byte_sequences(in + pos)) {
         pos += 15;
         continue;
