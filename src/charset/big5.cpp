@@ -4,6 +4,7 @@
 
 #include "charset/ascii.h"
 #include "charset/code_point_table.h"
+#include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/tables/big5.h"
 #include "charset/unicode.h"
@@ -105,30 +106,12 @@ size_t decode_big5(Bytes input, uint8_t* out, bool& had_errors) {
 
 // https://encoding.spec.whatwg.org/#big5-encoder
 bool encode_big5(Bytes text, ByteBuffer& out, bool& unmappable) {
-  const uint8_t* in = text.data();
-  const size_t size = text.size();
-  ByteWriter writer(out);
-  // Two bytes from a code point of two or more input bytes: the room left
-  // stays at least the input left, as copy_ascii needs, until a character
-  // reference.
-  if (!writer.ensure(size)) return false;
-  size_t pos = 0;
-  while (pos < size) {
-    size_t run = copy_ascii(in + pos, size - pos, writer.cursor());
-    writer.advance(run);
-    pos += run;
-    while (pos < size && in[pos] >= 0x80) {
-      const char32_t cp = read_utf8(in, size, pos);
-      if (uint16_t bytes = encoder_bytes(cp); bytes != 0) {
-        writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
-        continue;
-      }
-      unmappable = true;
-      if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
-      append_char_ref(cp, writer);
-    }
-  }
-  return true;
+  return encode_without_state(text, out, unmappable, [](char32_t cp, ByteWriter& writer, size_t) {
+    uint16_t bytes = encoder_bytes(cp);
+    if (bytes == 0) return Encoded::Unmappable;
+    writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
+    return Encoded::Written;
+  });
 }
 
 }  // namespace strictcodec::charset

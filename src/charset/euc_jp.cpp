@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "charset/ascii.h"
+#include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/jis.h"
 #include "charset/unicode.h"
@@ -107,46 +108,23 @@ size_t decode_euc_jp(Bytes input, uint8_t* out, bool& had_errors) {
 
 // https://encoding.spec.whatwg.org/#euc-jp-encoder
 bool encode_euc_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
-  const uint8_t* in = text.data();
-  size_t size = text.size();
-  // A mapped code point never takes more bytes here than in UTF-8, so only
-  // character references need more room.
-  // The room left stays at least the input left, as copy_ascii needs.
-  ByteWriter writer(out);
-  if (!writer.ensure(size)) return false;
-  size_t pos = 0;
-  while (pos < size) {
-    size_t run = copy_ascii(in + pos, size - pos, writer.cursor());
-    writer.advance(run);
-    pos += run;
-    while (pos < size && in[pos] >= 0x80) {
-      char32_t cp = read_utf8(in, size, pos);
-      if (cp == 0xA5) {
-        writer.put(0x5C);
-        continue;
-      }
-      if (cp == 0x203E) {
-        writer.put(0x7E);
-        continue;
-      }
-      if (jis::is_half_width_katakana(cp)) {
-        writer.put(0x8E, static_cast<uint8_t>(cp - 0xFF61 + 0xA1));
-        continue;
-      }
-      if (cp == 0x2212) cp = 0xFF0D;
-      uint32_t pointer = jis::jis0208_pointer(cp);
-      if (pointer == jis::kNoPointer) {
-        unmappable = true;
-        if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
-        append_char_ref(cp, writer);
-        continue;
-      }
+  // A mapped code point never takes more bytes here than in UTF-8.
+  return encode_without_state(text, out, unmappable, [](char32_t cp, ByteWriter& writer, size_t) {
+    if (cp == 0xA5) {
+      writer.put(0x5C);
+    } else if (cp == 0x203E) {
+      writer.put(0x7E);
+    } else if (jis::is_half_width_katakana(cp)) {
+      writer.put(0x8E, static_cast<uint8_t>(cp - 0xFF61 + 0xA1));
+    } else {
+      uint32_t pointer = jis::jis0208_pointer(cp == 0x2212 ? 0xFF0D : cp);
+      if (pointer == jis::kNoPointer) return Encoded::Unmappable;
       // The first pointer of every code point is below 8836, so both bytes
       // stay within 0xA1 to 0xFE.
       writer.put(static_cast<uint8_t>(pointer / 94 + 0xA1), static_cast<uint8_t>(pointer % 94 + 0xA1));
     }
-  }
-  return true;
+    return Encoded::Written;
+  });
 }
 
 }  // namespace strictcodec::charset

@@ -5,6 +5,7 @@
 
 #include "charset/ascii.h"
 #include "charset/code_point_table.h"
+#include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/tables/euc_kr.h"
 #include "charset/unicode.h"
@@ -71,33 +72,12 @@ size_t decode_euc_kr(Bytes input, uint8_t* out, bool& had_errors) {
 
 // https://encoding.spec.whatwg.org/#euc-kr-encoder
 bool encode_euc_kr(Bytes text, ByteBuffer& out, bool& unmappable) {
-  const uint8_t* in = text.data();
-  size_t size = text.size();
-  ByteWriter writer(out);
-  // A non-ASCII code point takes at least two input bytes and gives two
-  // output bytes, so the room left stays at least the input left (as
-  // copy_ascii needs) until a character reference.
-  if (!writer.ensure(size)) return false;
-  size_t pos = 0;
-  while (pos < size) {
-    size_t run = copy_ascii(in + pos, size - pos, writer.cursor());
-    writer.advance(run);
-    pos += run;
-    while (pos < size && in[pos] >= 0x80) {
-      char32_t cp = read_utf8(in, size, pos);
-      uint16_t bytes = lookup_code_point(euc_kr_tables::kEncodeIndex, euc_kr_tables::kEncodeBlocks, cp);
-      if (bytes != 0) {
-        writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
-      } else {
-        // A malformed byte reads as U+FFFD from a single input byte, so
-        // the reference needs its own room.
-        unmappable = true;
-        if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
-        append_char_ref(cp, writer);
-      }
-    }
-  }
-  return true;
+  return encode_without_state(text, out, unmappable, [](char32_t cp, ByteWriter& writer, size_t) {
+    uint16_t bytes = lookup_code_point(euc_kr_tables::kEncodeIndex, euc_kr_tables::kEncodeBlocks, cp);
+    if (bytes == 0) return Encoded::Unmappable;
+    writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
+    return Encoded::Written;
+  });
 }
 
 }  // namespace strictcodec::charset

@@ -4,6 +4,7 @@
 
 #include "charset/ascii.h"
 #include "charset/code_point_table.h"
+#include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/tables/gb18030.h"
 #include "charset/unicode.h"
@@ -148,46 +149,29 @@ size_t decode_gb18030(Bytes input, uint8_t* out, bool& had_errors) {
 // The Private Use table and index gb18030 are one lookup (tables::kEncode),
 // which has nothing for U+E5E5.
 bool encode_gb18030(Bytes text, bool gbk, ByteBuffer& out, bool& unmappable) {
-  const uint8_t* in = text.data();
-  const size_t size = text.size();
-  ByteWriter writer(out);
-  // The room left is kept at least the input left, as copy_ascii needs;
-  // two bytes from a code point of two or more input bytes keep it so.
-  if (!writer.ensure(size)) return false;
-  size_t pos = 0;
-  while (pos < size) {
-    size_t run = copy_ascii(in + pos, size - pos, writer.cursor());
-    writer.advance(run);
-    pos += run;
-    while (pos < size && in[pos] >= 0x80) {
-      const char32_t cp = read_utf8(in, size, pos);
-      if (uint16_t bytes = lookup_code_point(tables::kEncodeIndex, tables::kEncodeBlocks, cp); bytes != 0) {
-        if (gbk && cp == 0x20AC) {
-          writer.put(0x80);
-        } else {
-          writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
-        }
-        continue;
+  return encode_without_state(text, out, unmappable, [gbk](char32_t cp, ByteWriter& writer, size_t left) {
+    if (uint16_t bytes = lookup_code_point(tables::kEncodeIndex, tables::kEncodeBlocks, cp); bytes != 0) {
+      if (gbk && cp == 0x20AC) {
+        writer.put(0x80);
+      } else {
+        writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
       }
-      // The longest output for one code point is a character reference.
-      if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
-      if (gbk || cp == 0xE5E5) {
-        unmappable = true;
-        append_char_ref(cp, writer);
-        continue;
-      }
-      uint32_t pointer = ranges_pointer(cp);
-      uint8_t* o = writer.cursor();
-      o[0] = static_cast<uint8_t>(pointer / (10 * 126 * 10) + 0x81);
-      pointer %= 10 * 126 * 10;
-      o[1] = static_cast<uint8_t>(pointer / (10 * 126) + 0x30);
-      pointer %= 10 * 126;
-      o[2] = static_cast<uint8_t>(pointer / 10 + 0x81);
-      o[3] = static_cast<uint8_t>(pointer % 10 + 0x30);
-      writer.advance(4);
+      return Encoded::Written;
     }
-  }
-  return true;
+    if (gbk || cp == 0xE5E5) return Encoded::Unmappable;
+    // Four bytes from a code point of two or more input bytes.
+    if (!writer.ensure(4 + left)) return Encoded::OutOfMemory;
+    uint32_t pointer = ranges_pointer(cp);
+    uint8_t* o = writer.cursor();
+    o[0] = static_cast<uint8_t>(pointer / (10 * 126 * 10) + 0x81);
+    pointer %= 10 * 126 * 10;
+    o[1] = static_cast<uint8_t>(pointer / (10 * 126) + 0x30);
+    pointer %= 10 * 126;
+    o[2] = static_cast<uint8_t>(pointer / 10 + 0x81);
+    o[3] = static_cast<uint8_t>(pointer % 10 + 0x30);
+    writer.advance(4);
+    return Encoded::Written;
+  });
 }
 
 }  // namespace strictcodec::charset

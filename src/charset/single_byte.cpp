@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "charset/ascii.h"
+#include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/tables/single_byte.h"
 #include "charset/unicode.h"
@@ -37,32 +38,13 @@ size_t decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* ou
 
 // https://encoding.spec.whatwg.org/#single-byte-encoder
 bool encode_single_byte(const SingleByteTable& table, Bytes text, ByteBuffer& out, bool& unmappable) {
-  const uint8_t* in = text.data();
-  size_t size = text.size();
   const uint8_t* blocks = single_byte_tables::kEncodeBlocks;
-  ByteWriter writer(out);
-  // Every code point takes at least one input byte and gives one output
-  // byte, so only character references need more room; the room left is
-  // kept at least the input left, as copy_ascii needs.
-  if (!writer.ensure(size)) return false;
-  size_t pos = 0;
-  while (pos < size) {
-    size_t run = copy_ascii(in + pos, size - pos, writer.cursor());
-    writer.advance(run);
-    pos += run;
-    while (pos < size && in[pos] >= 0x80) {
-      char32_t cp = read_utf8(in, size, pos);
-      uint8_t byte = cp < table.encode_limit ? blocks[table.encode_index[cp >> 6] + (cp & 63)] : 0;
-      if (byte != 0) {
-        writer.put(byte);
-      } else {
-        unmappable = true;
-        if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
-        append_char_ref(cp, writer);
-      }
-    }
-  }
-  return true;
+  return encode_without_state(text, out, unmappable, [&](char32_t cp, ByteWriter& writer, size_t) {
+    uint8_t byte = cp < table.encode_limit ? blocks[table.encode_index[cp >> 6] + (cp & 63)] : 0;
+    if (byte == 0) return Encoded::Unmappable;
+    writer.put(byte);
+    return Encoded::Written;
+  });
 }
 
 }  // namespace strictcodec::charset

@@ -1,3 +1,4 @@
+#include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/unicode.h"
 
@@ -14,24 +15,11 @@ size_t decode_x_user_defined(Bytes input, uint8_t* out, bool& /*had_errors*/) {
 
 // https://encoding.spec.whatwg.org/#x-user-defined-encoder
 bool encode_x_user_defined(Bytes text, ByteBuffer& out, bool& unmappable) {
-  const uint8_t* in = text.data();
-  size_t size = text.size();
-  ByteWriter writer(out);
-  if (!writer.ensure(size)) return false;
-  size_t pos = 0;
-  while (pos < size) {
-    char32_t cp = read_utf8(in, size, pos);
-    if (cp < 0x80) {
-      writer.put(static_cast<uint8_t>(cp));
-    } else if (cp >= 0xF780 && cp <= 0xF7FF) {
-      writer.put(static_cast<uint8_t>(cp - 0xF780 + 0x80));
-    } else {
-      unmappable = true;
-      if (!writer.ensure(kMaxCharRef + (size - pos))) return false;
-      append_char_ref(cp, writer);
-    }
-  }
-  return true;
+  return encode_without_state(text, out, unmappable, [](char32_t cp, ByteWriter& writer, size_t) {
+    if (cp < 0xF780 || cp > 0xF7FF) return Encoded::Unmappable;
+    writer.put(static_cast<uint8_t>(cp - 0xF780 + 0x80));
+    return Encoded::Written;
+  });
 }
 
 }  // namespace strictcodec::charset
