@@ -220,7 +220,10 @@ function textOutcome(value, instance) {
 }
 
 const ascii = (bytes) => String.fromCharCode(...bytes);
-const unsupported = (label) => ({ code: 'InvalidArg', message: `Unsupported encoding label: ${label.toWellFormed()}` });
+// A lone surrogate reaches the library as U+FFFD (String#toWellFormed, which
+// Node 18 lacks).
+const wellFormed = (s) => s.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD');
+const unsupported = (label) => ({ code: 'InvalidArg', message: `Unsupported encoding label: ${wellFormed(label)}` });
 
 // Each function with a valid call and, per position, the intake rule and
 // what the call gives once the position's value is accepted.
