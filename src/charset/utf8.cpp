@@ -49,90 +49,95 @@ size_t utf8_valid_prefix_plain(const uint8_t* in, size_t size) {
 
 namespace {
 
-#if defined(__SSE2__)
-// True when the 15 bytes at `in` (16 readable) are five well-formed
-// three-byte sequences: lead, continuation, continuation in each place,
-// and the second byte of an 0xE0 lead at 0xA0 or more (no overlong form),
-// that of an 0xED lead below 0xA0 (no surrogate). For a continuation byte,
+// How many of the 16 bytes at `in` (a character boundary) are whole,
+// well-formed sequences when they hold nothing but ASCII and two- and
+// three-byte sequences: 16, or 14 or 15 when the last sequence runs past
+// them. 0 when they hold anything else (a four-byte sequence, a malformed
+// one), which the plain loop then takes. Each continuation byte must follow
+// a lead at the right distance and each byte after a lead must be one; the
+// second byte of an 0xE0 lead must be 0xA0 or more (no overlong form), that
+// of an 0xED lead below 0xA0 (no surrogate): for a continuation byte,
 // "0xA0 or more" is bit 0x20.
-inline bool five_three_byte_sequences(const uint8_t* in) {
-  auto c = [](int v) { return static_cast<char>(v); };
-  const __m128i shape_mask = _mm_setr_epi8(c(0xF0), c(0xC0), c(0xC0), c(0xF0), c(0xC0), c(0xC0), c(0xF0), c(0xC0),
-                                           c(0xC0), c(0xF0), c(0xC0), c(0xC0), c(0xF0), c(0xC0), c(0xC0), 0);
-  const __m128i shape = _mm_setr_epi8(c(0xE0), c(0x80), c(0x80), c(0xE0), c(0x80), c(0x80), c(0xE0), c(0x80),
-                                      c(0x80), c(0xE0), c(0x80), c(0x80), c(0xE0), c(0x80), c(0x80), 0);
-  const __m128i leads = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+#if defined(__SSE2__)
+inline size_t short_sequences_block(const uint8_t* in) {
   __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, shape_mask), shape)) != 0xFFFF) return false;
+  if (_mm_movemask_epi8(bytes) == 0) return 16;
+  // Signed compares: 0x80 to 0xFF are -128 to -1.
+  auto at_least = [&](int low) { return _mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))); };
+  auto below = [&](int high) { return _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high))); };
+  __m128i ascii = at_least(0);
+  __m128i cont = below(-64);                                   // 0x80 to 0xBF
+  __m128i lead2 = _mm_and_si128(at_least(-62), below(-32));   // 0xC2 to 0xDF
+  __m128i lead3 = _mm_and_si128(at_least(-32), below(-16));   // 0xE0 to 0xEF
+  __m128i leads = _mm_or_si128(lead2, lead3);
+  __m128i wants_cont = _mm_or_si128(_mm_slli_si128(leads, 1), _mm_slli_si128(lead3, 2));
+  __m128i known = _mm_or_si128(_mm_or_si128(ascii, cont), leads);
+  __m128i bad = _mm_or_si128(_mm_xor_si128(cont, wants_cont), _mm_andnot_si128(known, _mm_set1_epi8(-1)));
   const __m128i bit = _mm_set1_epi8(0x20);
-  __m128i second = _mm_srli_si128(bytes, 1);
-  __m128i high_second = _mm_cmpeq_epi8(_mm_and_si128(second, bit), bit);
-  __m128i e0 = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c(0xE0))), leads);
-  __m128i ed = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c(0xED))), leads);
-  __m128i bad = _mm_or_si128(_mm_andnot_si128(high_second, e0), _mm_and_si128(high_second, ed));
-  return _mm_movemask_epi8(bad) == 0;
+  __m128i high = _mm_cmpeq_epi8(_mm_and_si128(bytes, bit), bit);
+  __m128i after_e0 = _mm_slli_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xE0))), 1);
+  __m128i after_ed = _mm_slli_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xED))), 1);
+  bad = _mm_or_si128(bad, _mm_or_si128(_mm_andnot_si128(high, after_e0), _mm_and_si128(high, after_ed)));
+  if (_mm_movemask_epi8(bad) != 0) return 0;
+  if (_mm_movemask_epi8(lead3) & 0x4000) return 14;
+  if (_mm_movemask_epi8(leads) & 0x8000) return 15;
+  return 16;
 }
 #elif defined(__ARM_NEON)
-// The same test with NEON (ARMv7-A has no across-vector reductions, so the
-// halves are folded into one 64-bit lane).
-inline bool five_three_byte_sequences(const uint8_t* in) {
-  static const uint8_t kShapeMask[16] = {0xF0, 0xC0, 0xC0, 0xF0, 0xC0, 0xC0, 0xF0, 0xC0,
-                                         0xC0, 0xF0, 0xC0, 0xC0, 0xF0, 0xC0, 0xC0, 0};
-  static const uint8_t kShape[16] = {0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80,
-                                     0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0};
-  static const uint8_t kLeads[16] = {0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+// ARMv7-A has no across-vector reductions: the halves are folded into one
+// 64-bit lane.
+inline bool any_set(uint8x16_t v) {
+  uint8x8_t folded = vorr_u8(vget_low_u8(v), vget_high_u8(v));
+  return vget_lane_u64(vreinterpret_u64_u8(folded), 0) != 0;
+}
+
+inline size_t short_sequences_block(const uint8_t* in) {
   uint8x16_t bytes = vld1q_u8(in);
-  uint8x16_t fits = vceqq_u8(vandq_u8(bytes, vld1q_u8(kShapeMask)), vld1q_u8(kShape));
-  uint8x8_t all = vand_u8(vget_low_u8(fits), vget_high_u8(fits));
-  if (vget_lane_u64(vreinterpret_u64_u8(all), 0) != ~uint64_t{0}) return false;
+  if (!any_set(vandq_u8(bytes, vdupq_n_u8(0x80)))) return 16;
+  auto within = [&](uint8_t low, uint8_t high) {
+    return vandq_u8(vcgeq_u8(bytes, vdupq_n_u8(low)), vcleq_u8(bytes, vdupq_n_u8(high)));
+  };
+  const uint8x16_t zero = vdupq_n_u8(0);
+  uint8x16_t ascii = vcltq_u8(bytes, vdupq_n_u8(0x80));
+  uint8x16_t cont = within(0x80, 0xBF);
+  uint8x16_t lead2 = within(0xC2, 0xDF);
+  uint8x16_t lead3 = within(0xE0, 0xEF);
+  uint8x16_t leads = vorrq_u8(lead2, lead3);
+  // vextq_u8(zero, v, 16 - k): lane i holds v's lane i - k.
+  uint8x16_t wants_cont = vorrq_u8(vextq_u8(zero, leads, 15), vextq_u8(zero, lead3, 14));
+  uint8x16_t known = vorrq_u8(vorrq_u8(ascii, cont), leads);
+  uint8x16_t bad = vorrq_u8(veorq_u8(cont, wants_cont), vmvnq_u8(known));
   uint8x16_t bit = vdupq_n_u8(0x20);
-  uint8x16_t second = vextq_u8(bytes, vdupq_n_u8(0), 1);
-  uint8x16_t high_second = vceqq_u8(vandq_u8(second, bit), bit);
-  uint8x16_t leads = vld1q_u8(kLeads);
-  uint8x16_t e0 = vandq_u8(vceqq_u8(bytes, vdupq_n_u8(0xE0)), leads);
-  uint8x16_t ed = vandq_u8(vceqq_u8(bytes, vdupq_n_u8(0xED)), leads);
-  uint8x16_t bad = vorrq_u8(vbicq_u8(e0, high_second), vandq_u8(high_second, ed));
-  uint8x8_t any = vorr_u8(vget_low_u8(bad), vget_high_u8(bad));
-  return vget_lane_u64(vreinterpret_u64_u8(any), 0) == 0;
+  uint8x16_t high = vceqq_u8(vandq_u8(bytes, bit), bit);
+  uint8x16_t after_e0 = vextq_u8(zero, vceqq_u8(bytes, vdupq_n_u8(0xE0)), 15);
+  uint8x16_t after_ed = vextq_u8(zero, vceqq_u8(bytes, vdupq_n_u8(0xED)), 15);
+  bad = vorrq_u8(bad, vorrq_u8(vbicq_u8(after_e0, high), vandq_u8(high, after_ed)));
+  if (any_set(bad)) return 0;
+  if (vgetq_lane_u8(lead3, 14) != 0) return 14;
+  if (vgetq_lane_u8(leads, 15) != 0) return 15;
+  return 16;
 }
 #endif
 
 }  // namespace
 
-// The plain loop with three-byte sequences (most of CJK text) taken first,
-// five at a time where SSE2 or NEON is there; other sequences go through the plain
-// loop one at a time.
+// Blocks of 16 bytes with ASCII, two- and three-byte sequences (nearly all
+// text) in one step where SSE2 or NEON is there; the plain loop takes the
+// rest: a block with anything else, and the last 15 bytes.
 size_t utf8_valid_prefix(const uint8_t* in, size_t size) {
   size_t pos = 0;
-  while (pos < size) {
-    uint32_t b0 = in[pos];
-    if (b0 < 0x80) {
-      pos += ascii_prefix(in + pos, size - pos);
-      continue;
-    }
-    size_t left = size - pos;
-    if ((b0 & 0xF0) == 0xE0) {
 #if defined(__SSE2__) || defined(__ARM_NEON)
-      if (left >= 16 && five_three_byte_sequences(in + pos)) {
-        pos += 15;
-        continue;
-      }
-#endif
-      if (left < 3) return pos;
-      uint32_t b1 = in[pos + 1];
-      uint32_t b2 = in[pos + 2];
-      // The code point's bits above the last six: below 0x20 is an
-      // overlong form, 0x360 to 0x37F a surrogate.
-      uint32_t high = ((b0 & 0x0F) << 6) | (b1 & 0x3F);
-      if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || high < 0x20 || (high & 0x3E0) == 0x360) return pos;
-      pos += 3;
-      continue;
+  while (size - pos >= 16) {
+    size_t step = short_sequences_block(in + pos);
+    if (step == 0) {
+      // Whole sequences within the block, up to a malformed one.
+      step = utf8_valid_prefix_plain(in + pos, 16);
+      if (step == 0) return pos;
     }
-    size_t step = utf8_valid_prefix_plain(in + pos, b0 >= 0xF0 ? (left < 4 ? left : 4) : (left < 2 ? left : 2));
-    if (step == 0) return pos;
     pos += step;
   }
-  return pos;
+#endif
+  return pos + utf8_valid_prefix_plain(in + pos, size - pos);
 }
 
 // https://encoding.spec.whatwg.org/#utf-8-decoder

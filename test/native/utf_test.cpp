@@ -183,27 +183,38 @@ TEST(Ascii, FastPathMatchesPlainPath) {
   }
 }
 
-// The fast validator against the plain one: a run of three-byte characters
-// (which the vector loop takes five at a time) with one probe sequence at
-// every offset, every prefix of it, so the probe falls at every place of a
-// block and is cut off at every byte.
+// The fast validator against the plain one: a run of three-byte characters,
+// or of ASCII with two- and three-byte characters between (the blocks the
+// vector loop takes whole), with one probe sequence at every offset, every
+// prefix of it, so the probe falls at every place of a block and is cut off
+// at every byte.
 TEST(Utf8, ValidPrefixMatchesPlainPath) {
+  const std::vector<std::vector<uint8_t>> fillers = {
+      {0xE4, 0xB8, 0x80},
+      {0x61, 0xC3, 0xA9, 0x20, 0x62, 0x63, 0xE2, 0x80, 0x94, 0x2E, 0xE0, 0xA4, 0x85, 0xED, 0x9F, 0xBF},
+  };
   const std::vector<std::vector<uint8_t>> probes = {
       {0x61}, {0xC2, 0x80}, {0xDF, 0xBF}, {0xC1, 0xBF}, {0x80}, {0xFF},
       {0xE0, 0xA0, 0x80}, {0xE0, 0x9F, 0xBF}, {0xED, 0x9F, 0xBF}, {0xED, 0xA0, 0x80},
       {0xEF, 0xBF, 0xBF}, {0xE4, 0xB8}, {0xE4, 0x41, 0x80}, {0xE4, 0xB8, 0xC0},
       {0xF0, 0x90, 0x80, 0x80}, {0xF4, 0x90, 0x80, 0x80}, {0xF0, 0x8F, 0xBF, 0xBF},
   };
-  for (const auto& probe : probes) {
-    for (size_t at = 0; at <= 40; ++at) {
-      std::vector<uint8_t> bytes;
-      while (bytes.size() < at) bytes.insert(bytes.end(), {0xE4, 0xB8, 0x80});
-      bytes.resize(at);  // may end inside a character
-      bytes.insert(bytes.end(), probe.begin(), probe.end());
-      for (int i = 0; i < 8; ++i) bytes.insert(bytes.end(), {0xED, 0x95, 0x9C});
-      for (size_t length = 0; length <= bytes.size(); ++length) {
-        ASSERT_EQ(charset::utf8_valid_prefix(bytes.data(), length), charset::utf8_valid_prefix_plain(bytes.data(), length))
-            << to_hex(bytes) << " length " << length;
+  for (const auto& filler : fillers) {
+    for (const auto& probe : probes) {
+      for (size_t at = 0; at <= 40; ++at) {
+        std::vector<uint8_t> bytes;
+        while (bytes.size() < at) bytes.insert(bytes.end(), filler.begin(), filler.end());
+        bytes.resize(at);  // may end inside a character
+        bytes.insert(bytes.end(), probe.begin(), probe.end());
+        for (int i = 0; i < 8; ++i) {
+          bytes.insert(bytes.end(), {0xED, 0x95, 0x9C});
+          bytes.insert(bytes.end(), filler.begin(), filler.end());
+        }
+        for (size_t length = 0; length <= bytes.size(); ++length) {
+          ASSERT_EQ(charset::utf8_valid_prefix(bytes.data(), length),
+                    charset::utf8_valid_prefix_plain(bytes.data(), length))
+              << to_hex(bytes) << " length " << length;
+        }
       }
     }
   }
