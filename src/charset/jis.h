@@ -43,16 +43,10 @@ inline uint32_t jis0208_pointer(char32_t cp) {
 }
 
 // https://encoding.spec.whatwg.org/#index-shift_jis-pointer
-// Dropping pointers 8272 to 8835 changes the answer only for code points
-// whose first pointer lies there; the table holds their next one.
-inline uint32_t shift_jis_pointer(char32_t cp) {
-  uint32_t pointer = jis0208_pointer(cp);
-  if (pointer == kNoPointer || pointer < jis_tables::kShiftJisExcludedFirst ||
-      pointer > jis_tables::kShiftJisExcludedLast) {
-    return pointer;
-  }
-  uint16_t other = jis_tables::kShiftJisAlternates[pointer - jis_tables::kShiftJisExcludedFirst];
-  return other == jis_tables::kNoPointer ? kNoPointer : other;
+// The two bytes the Shift_JIS encoder writes for `cp`'s index Shift_JIS
+// pointer, lead << 8 | trail, or 0 when it has none.
+inline uint16_t shift_jis_bytes(char32_t cp) {
+  return lookup_code_point(jis_tables::kShiftJisEncodeIndex, jis_tables::kShiftJisEncodeBlocks, cp);
 }
 
 // index ISO-2022-JP katakana for half-width katakana U+FF61 to U+FF9F.

@@ -91,13 +91,9 @@ bool encode_shift_jis(Bytes text, ByteBuffer& out, bool& unmappable) {
     } else if (jis::is_half_width_katakana(cp)) {
       writer.put(static_cast<uint8_t>(cp - 0xFF61 + 0xA1));
     } else {
-      uint32_t pointer = jis::shift_jis_pointer(cp == 0x2212 ? 0xFF0D : cp);
-      if (pointer == jis::kNoPointer) return Encoded::Unmappable;
-      uint32_t lead = pointer / 188;
-      uint32_t lead_offset = lead < 0x1F ? 0x81 : 0xC1;
-      uint32_t trail = pointer % 188;
-      uint32_t offset = trail < 0x3F ? 0x40 : 0x41;
-      writer.put(static_cast<uint8_t>(lead + lead_offset), static_cast<uint8_t>(trail + offset));
+      uint16_t bytes = jis::shift_jis_bytes(cp == 0x2212 ? 0xFF0D : cp);
+      if (bytes == 0) return Encoded::Unmappable;
+      writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
     }
     return Encoded::Written;
   });

@@ -5,12 +5,12 @@
 // Decoding: index jis0208, read for most characters of all three
 // encodings, is one flat table by pointer; index jis0212 is cut into rows of
 // 94 pointers, a row with no entry having no cells. Encoding: the first pointer of every code point of index
-// jis0208, plus one, in a code point table (tools/lib/code_point_table.mjs).
+// jis0208, plus one, and the two Shift_JIS bytes of every code point, in code
+// point tables (tools/lib/code_point_table.mjs).
 import { cppTable } from '../lib/code_point_table.mjs';
 
 const kRow = 94;
 const kNoRow = 0xff;
-const kNoPointer = 0xffff;
 // Index Shift_JIS pointer: index jis0208 without these pointers.
 const kShiftJisExcludedFirst = 8272;
 const kShiftJisExcludedLast = 8835;
@@ -88,16 +88,16 @@ export function generate(data) {
   if (byCodePoint.some(([, p]) => p >= kRow * kRow)) throw new Error('jis0208: a first pointer is beyond 94 x 94');
   const encode0208 = cppTable('kJis0208Encode', new Map(byCodePoint.map(([cp, p]) => [cp, p + 1])), 'uint16_t', dec);
 
-  // For the excluded pointers: the index Shift_JIS pointer of their code
-  // point, which is the code point's first pointer outside the range.
-  const alternates = [];
-  const byPointer = new Map(jis0208);
-  for (let p = kShiftJisExcludedFirst; p <= kShiftJisExcludedLast; p++) {
-    const cp = byPointer.get(p);
-    const other = cp === undefined ? undefined
-      : sorted0208.find(([q, c]) => c === cp && (q < kShiftJisExcludedFirst || q > kShiftJisExcludedLast));
-    alternates.push(other ? other[0] : kNoPointer);
+  // The Shift_JIS encoder's two bytes of each code point, from its index
+  // Shift_JIS pointer: the first pointer outside the excluded range.
+  const shiftJisBytes = new Map();
+  for (const [pointer, cp] of sorted0208) {
+    if ((pointer >= kShiftJisExcludedFirst && pointer <= kShiftJisExcludedLast) || shiftJisBytes.has(cp)) continue;
+    const lead = Math.floor(pointer / 188);
+    const trail = pointer % 188;
+    shiftJisBytes.set(cp, ((lead + (lead < 0x1f ? 0x81 : 0xc1)) << 8) | (trail + (trail < 0x3f ? 0x40 : 0x41)));
   }
+  const encodeShiftJis = cppTable('kShiftJisEncode', shiftJisBytes, 'uint16_t', hex4);
 
   if (katakana.length !== 63 || katakana.some(([p], i) => p !== i)) throw new Error('iso-2022-jp-katakana: expected pointers 0 to 62');
 
@@ -111,9 +111,6 @@ namespace strictcodec::charset::jis_tables {
 
 inline constexpr uint32_t kRowLength = ${kRow};
 inline constexpr uint8_t kNoRow = 0x${kNoRow.toString(16).toUpperCase()};
-inline constexpr uint16_t kNoPointer = ${hex4(kNoPointer)};
-inline constexpr uint32_t kShiftJisExcludedFirst = ${kShiftJisExcludedFirst};
-inline constexpr uint32_t kShiftJisExcludedLast = ${kShiftJisExcludedLast};
 
 // index jis0208, pointer -> code point (0: no entry).
 inline constexpr uint32_t kJis0208PointerCount = ${flat0208.length};
@@ -123,9 +120,9 @@ extern const uint16_t kJis0208[kJis0208PointerCount];
 // lookup_code_point.
 ${encode0208.header}
 
-// Index Shift_JIS pointer of the code point at pointer
-// kShiftJisExcludedFirst + i, or kNoPointer.
-extern const uint16_t kShiftJisAlternates[${alternates.length}];
+// Shift_JIS, code point -> lead byte << 8 | trail byte (0: none), by the
+// index Shift_JIS pointer; a table for lookup_code_point.
+${encodeShiftJis.header}
 
 // index jis0212, pointer -> code point: row slot of pointer / 94 (kNoRow for
 // a row without entries), then cell slot * 94 + pointer % 94 (0: no entry).
@@ -149,9 +146,7 @@ ${rows(flat0208, 12, hex4)}
 
 ${encode0208.source}
 
-const uint16_t kShiftJisAlternates[${alternates.length}] = {
-${rows(alternates, 12, dec)}
-};
+${encodeShiftJis.source}
 
 ${rowTableSource('kJis0212', rows0212)}
 const uint16_t kIso2022JpKatakana[${katakana.length}] = {

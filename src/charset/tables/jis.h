@@ -9,9 +9,6 @@ namespace strictcodec::charset::jis_tables {
 
 inline constexpr uint32_t kRowLength = 94;
 inline constexpr uint8_t kNoRow = 0xFF;
-inline constexpr uint16_t kNoPointer = 0xFFFF;
-inline constexpr uint32_t kShiftJisExcludedFirst = 8272;
-inline constexpr uint32_t kShiftJisExcludedLast = 8835;
 
 // index jis0208, pointer -> code point (0: no entry).
 inline constexpr uint32_t kJis0208PointerCount = 11104;
@@ -22,9 +19,10 @@ extern const uint16_t kJis0208[kJis0208PointerCount];
 extern const uint16_t kJis0208EncodeIndex[1024];
 extern const uint16_t kJis0208EncodeBlocks[23104];
 
-// Index Shift_JIS pointer of the code point at pointer
-// kShiftJisExcludedFirst + i, or kNoPointer.
-extern const uint16_t kShiftJisAlternates[564];
+// Shift_JIS, code point -> lead byte << 8 | trail byte (0: none), by the
+// index Shift_JIS pointer; a table for lookup_code_point.
+extern const uint16_t kShiftJisEncodeIndex[1024];
+extern const uint16_t kShiftJisEncodeBlocks[23104];
 
 // index jis0212, pointer -> code point: row slot of pointer / 94 (kNoRow for
 // a row without entries), then cell slot * 94 + pointer % 94 (0: no entry).
