@@ -51,6 +51,22 @@ inline size_t write_utf8_padded(char32_t cp, uint8_t* out) {
   return 3;
 }
 
+// The three UTF-8 bytes of `cp` (U+0800 to U+FFFF) in the order they go
+// out, for store_utf8_word.
+inline uint32_t utf8_word(char32_t cp) {
+  return (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
+}
+
+// Stores the four bytes of `bytes` (a byte, or utf8_word's three, and what
+// follows them) at `out`, which has room for four.
+inline void store_utf8_word(uint32_t bytes, uint8_t* out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &bytes, 4);
+#else
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(bytes >> (8 * i));
+#endif
+}
+
 inline size_t write_replacement(uint8_t* out) {
   out[0] = 0xEF;
   out[1] = 0xBF;

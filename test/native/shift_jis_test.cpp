@@ -11,6 +11,9 @@ bool is_trail(uint32_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <
 TEST(ShiftJis, EveryPairDecodesAsTheIndexSays) {
   STRICTCODEC_REQUIRE_DATA(dir);
   IndexData jis0208 = load_index(dir, "jis0208");
+  Bytes stream;
+  std::string stream_want;
+  size_t run_length = 0;
   for (uint32_t lead = 0x81; lead <= 0xFC; ++lead) {
     if (!is_lead(lead)) continue;
     for (uint32_t trail = 0; trail <= 0xFF; ++trail) {
@@ -34,8 +37,19 @@ TEST(ShiftJis, EveryPairDecodesAsTheIndexSays) {
       DecodeOutcome got = decode("shift_jis", bytes);
       ASSERT_EQ(got.text, want) << to_hex(bytes);
       ASSERT_EQ(got.errors, errors) << to_hex(bytes);
+      // The same pairs in one text, each followed by 0 to 10 ASCII bytes:
+      // the switch between ASCII and pairs at every run length.
+      stream.insert(stream.end(), bytes.begin(), bytes.end());
+      stream_want += want;
+      for (size_t i = 0; i < run_length % 11; ++i) {
+        stream.push_back(static_cast<uint8_t>('a' + i));
+        stream_want += static_cast<char>('a' + i);
+      }
+      ++run_length;
     }
   }
+  DecodeOutcome got = decode("shift_jis", stream);
+  ASSERT_EQ(got.text, stream_want);
 }
 
 TEST(ShiftJis, SingleBytes) {
