@@ -95,6 +95,22 @@ TEST(Gb18030, EveryTwoBytePointerDecodesToItsIndexCodePoint) {
       ASSERT_FALSE(got.errors) << label << " pointer " << pointer;
     }
   }
+  // Every pointer in one text, each followed by 0 to 10 ASCII bytes: the
+  // switch between ASCII and pairs at every run length.
+  Bytes stream;
+  std::string want;
+  for (uint32_t pointer = 0; pointer < data.by_pointer.size(); ++pointer) {
+    Bytes pair = two_bytes(pointer);
+    stream.insert(stream.end(), pair.begin(), pair.end());
+    want += utf8_of(data.by_pointer[pointer]);
+    for (uint32_t i = 0; i < pointer % 11; ++i) {
+      stream.push_back(static_cast<uint8_t>('a' + i));
+      want += static_cast<char>('a' + i);
+    }
+  }
+  DecodeOutcome got = decode("gb18030", stream);
+  ASSERT_EQ(got.text, want);
+  ASSERT_FALSE(got.errors);
 }
 
 TEST(Gb18030, EveryFourByteSequenceDecodesThroughTheRanges) {
