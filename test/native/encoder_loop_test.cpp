@@ -1,0 +1,44 @@
+// The loop of the encoders without state (encoder_loop.h) switches between
+// copy_ascii, a short way for ASCII and two-byte characters, and the general
+// one. Such an encoder maps each character on its own, so a text must encode
+// as the concatenation of its characters encoded alone (which the tests of
+// each family check against the indexes).
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace strictcodec::test {
+namespace {
+
+TEST(EncoderLoop, TextEncodesAsItsCharactersAlone) {
+  std::vector<std::string> pieces;
+  for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
+    if (cp < 0xD800 || cp > 0xDFFF) pieces.push_back(utf8_of(cp));
+  }
+  for (char32_t cp : {0x10000u, 0x20000u, 0x2A6D6u, 0x10FFFFu}) pieces.push_back(utf8_of(cp));
+  // Malformed: each reads as U+FFFD for every maximal subpart.
+  for (const char* bytes : {"\xE4\xB8", "\xED\xA0\x80", "\xC0\x80", "\xFF", "\xF0\x90\x80"}) pieces.push_back(bytes);
+  for (const char* label : {"shift_jis", "gbk", "gb18030", "big5", "euc-kr", "euc-jp", "windows-1252"}) {
+    std::string text;
+    Bytes want;
+    bool want_unmappable = false;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      EncodeOutcome alone = encode(label, pieces[i]);
+      text += pieces[i];
+      want.insert(want.end(), alone.bytes.begin(), alone.bytes.end());
+      want_unmappable = want_unmappable || alone.unmappable;
+      // 0 to 10 ASCII bytes after each: every run length between them.
+      for (size_t k = 0; k < i % 11; ++k) {
+        text += static_cast<char>('a' + k);
+        want.push_back(static_cast<uint8_t>('a' + k));
+      }
+    }
+    EncodeOutcome got = encode(label, text);
+    ASSERT_EQ(got.bytes.size(), want.size()) << label;
+    ASSERT_TRUE(got.bytes == want) << label;
+    ASSERT_EQ(got.unmappable, want_unmappable) << label;
+  }
+}
+
+}  // namespace
+}  // namespace strictcodec::test
