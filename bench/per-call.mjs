@@ -208,7 +208,7 @@ async function main() {
     '(instructions counted only from V8\'s API-call builtin in, i.e. the native side of each call; the JavaScript ' +
     'loop around it is not counted). Times: median ns per call of the same loop without valgrind; "≈ ns" splits that ' +
     'time by instruction share.', '',
-    'Scenarios whose strictcodec result is wrong (placeholder codecs) are listed but not profiled. The last table of ' +
+    'Scenarios whose strictcodec result is wrong are listed but not profiled. The last table of ' +
     'bench/results/native.md times the library\'s part of a 32 B decode (resolve_label, sniff_bom, decode_to_utf8, ' +
     'the copy of a view) without Node.js.', '',
     '## Summary', '',

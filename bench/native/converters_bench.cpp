@@ -6,7 +6,7 @@
 //
 // Before anything is timed every converter's output is compared with the
 // expected bytes; a benchmark whose converter disagrees carries the label
-// "disagrees" (and is still run, so that placeholder codecs show up).
+// "disagrees" (and is still run, so that a wrong result shows up).
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <unicode/ucnv.h>
