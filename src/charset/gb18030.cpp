@@ -6,6 +6,7 @@
 #include "charset/code_point_table.h"
 #include "charset/encoder_loop.h"
 #include "charset/families.h"
+#include "charset/pair_run.h"
 #include "charset/tables/gb18030.h"
 #include "charset/unicode.h"
 
@@ -61,33 +62,13 @@ size_t decode_gb18030(Bytes input, uint8_t* out, bool& had_errors) {
     // Three output bytes at most for each input byte so far: the room left
     // is at least the input left, as copy_ascii needs, and four bytes fit
     // while two input bytes are left.
-    //
-    // ASCII bytes and two-byte pointers with code points from U+0800, which
-    // are nearly all of Chinese text, one per step and without a branch
-    // between the two: the short ASCII runs of such text would mispredict
-    // one. Longer runs of ASCII go to copy_ascii.
-    while (size - pos >= 2) {
-      if (size - pos >= 8) {
-        uint64_t word;
-        std::memcpy(&word, in + pos, 8);
-        if ((word & 0x8080808080808080ull) == 0) {
-          size_t run = copy_ascii(in + pos, size - pos, o);
-          o += run;
-          pos += run;
-          continue;
-        }
-      }
-      const uint32_t byte = in[pos];
+    decode_ascii_and_pairs(in, size, pos, o, [](uint32_t byte, uint32_t next) {
       const uint32_t lead = byte - 0x81u;
-      const uint32_t trail = in[pos + 1] - 0x40u;
-      const bool ascii = byte < 0x80;
+      const uint32_t trail = next - 0x40u;
       const bool pair = lead < 0x7E && trail < 0xBF && trail != 0x3F;
       const char32_t cp = tables::kDecode[pair ? lead * 190 + trail - (trail > 0x3F) : 0];
-      if (!ascii && !(pair && cp >= 0x800)) break;
-      store_utf8_word(ascii ? byte : utf8_word(cp), o);
-      o += ascii ? 1 : 3;
-      pos += ascii ? 1 : 2;
-    }
+      return PairLookup{pair, cp};
+    });
     size_t run = copy_ascii(in + pos, size - pos, o);
     o += run;
     pos += run;

@@ -6,6 +6,7 @@
 #include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/jis.h"
+#include "charset/pair_run.h"
 #include "charset/unicode.h"
 
 namespace strictcodec::charset {
@@ -29,36 +30,16 @@ size_t decode_shift_jis(Bytes input, uint8_t* out, bool& had_errors) {
   size_t pos = 0;
   uint8_t* o = out;
   while (pos < size) {
-    // ASCII bytes and the two-byte characters of leads 0x81 to 0x9F and
-    // 0xE0 to 0xEF (pointers below the end-user-defined range) with code
-    // points from U+0800, which are nearly all of Japanese text, one per
-    // step and without a branch between the two: the short ASCII runs of
-    // such text would mispredict one. Longer runs of ASCII go to
-    // copy_ascii. A step writes four bytes, at most three per byte
-    // consumed so far plus four within the room, since two bytes are left.
-    while (size - pos >= 2) {
-      if (size - pos >= 8) {
-        uint64_t word;
-        std::memcpy(&word, in + pos, 8);
-        if ((word & 0x8080808080808080ull) == 0) {
-          size_t run = copy_ascii(in + pos, size - pos, o);
-          o += run;
-          pos += run;
-          continue;
-        }
-      }
-      const uint32_t lead = in[pos];
-      const uint32_t trail = in[pos + 1] - 0x40u;
-      const bool ascii = lead < 0x80;
+    // The two-byte characters of leads 0x81 to 0x9F and 0xE0 to 0xEF
+    // (pointers below the end-user-defined range) go through the fast step.
+    decode_ascii_and_pairs(in, size, pos, o, [](uint32_t lead, uint32_t next) {
+      const uint32_t trail = next - 0x40u;
       const bool pair = (in_range(lead, 0x81, 0x9F) || in_range(lead, 0xE0, 0xEF)) && trail <= 0xFC - 0x40 &&
                         trail != 0x7F - 0x40;
       const uint32_t pointer = (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + trail - (trail > 0x7F - 0x40);
       const char32_t cp = jis::jis0208_code_point(pair ? pointer : 0);
-      if (!ascii && !(pair && cp >= 0x800)) break;
-      store_utf8_word(ascii ? lead : utf8_word(cp), o);
-      o += ascii ? 1 : 3;
-      pos += ascii ? 1 : 2;
-    }
+      return PairLookup{pair, cp};
+    });
     if (pos == size) break;
     uint32_t byte = in[pos];
     if (byte < 0x80) {
