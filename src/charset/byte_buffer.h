@@ -61,7 +61,6 @@ class ByteBuffer {
   void set_size(size_t size) { size_ = size; }
 
   // Caller must have reserved the room.
-  void push(uint8_t byte) { data_[size_++] = byte; }
   void append(const uint8_t* bytes, size_t count) {
     if (count != 0) std::memcpy(data_ + size_, bytes, count);
     size_ += count;
