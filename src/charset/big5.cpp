@@ -111,6 +111,8 @@ bool encode_big5(Bytes text, ByteBuffer& out, bool& unmappable) {
     if (bytes == 0) return Encoded::Unmappable;
     writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
     return Encoded::Written;
+  }, [](uint32_t block, uint32_t low) {
+    return lookup_block(tables::kEncodeIndex, tables::kEncodeBlocks, block, low);
   });
 }
 

@@ -16,4 +16,15 @@ inline Value lookup_code_point(const uint16_t (&index)[kIndexSize], const Value 
   return blocks[index[cp >> 6] + (cp & 63)];
 }
 
+// lookup_code_point for the code point block << 6 | low (low < 64) of a
+// three-byte UTF-8 character (block < 1024), as encode_pairs hands it over.
+template <typename Value, size_t kIndexSize, size_t kBlocksSize>
+inline Value lookup_block(const uint16_t (&index)[kIndexSize], const Value (&blocks)[kBlocksSize], uint32_t block,
+                          uint32_t low) {
+  if constexpr (kIndexSize < 1024) {
+    if (block >= kIndexSize) return 0;
+  }
+  return blocks[index[block] + low];
+}
+
 }  // namespace strictcodec::charset

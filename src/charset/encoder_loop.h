@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "charset/ascii.h"
 #include "charset/byte_buffer.h"
@@ -13,18 +14,62 @@ namespace strictcodec::charset {
 
 enum class Encoded : uint8_t { Written, Unmappable, OutOfMemory };
 
+// For encoders without a two-byte lookup by code point block.
+struct NoPairBytes {};
+
+// Encodes the three-byte UTF-8 characters from `pos` on that
+// `pair_bytes(block, low)` maps to two bytes (lead << 8 | trail; 0 for
+// none), `block` being the code point >> 6 (below 1024) and `low` its six
+// low bits, and single ASCII bytes between them. It stops at anything else,
+// at two ASCII bytes in a row (for copy_ascii), or with fewer than four
+// bytes left, and returns the new position; the general path takes over
+// there, so a lookup may answer 0 for any code point it leaves to
+// encode_one. Surrogates stop it too, as no table maps one. Each step
+// writes at most as many bytes as it consumes.
+//
+// The ASCII bytes between characters make a branch that mispredicts often;
+// a step without it is slower still, since the position it computes is on
+// the critical path of the next step's load.
+template <class PairBytes>
+inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWriter& writer, PairBytes pair_bytes) {
+  uint8_t* o = writer.cursor();
+  while (size - pos >= 4) {
+    const uint32_t word = load_le32(in + pos);
+    if ((word & 0xC0C0F0u) != 0x8080E0u) {
+      if ((word & 0x8080u) != 0x8000u) break;
+      *o++ = static_cast<uint8_t>(word);
+      ++pos;
+      continue;
+    }
+    const uint32_t block = ((word & 0x0Fu) << 6) | ((word >> 8) & 0x3Fu);
+    // Blocks below 0x20 are overlong forms.
+    const uint16_t bytes = block >= 0x20 ? pair_bytes(block, (word >> 16) & 0x3Fu) : 0;
+    if (bytes == 0) break;
+    o[0] = static_cast<uint8_t>(bytes >> 8);
+    o[1] = static_cast<uint8_t>(bytes);
+    o += 2;
+    pos += 3;
+  }
+  writer.advance(static_cast<size_t>(o - writer.cursor()));
+  return pos;
+}
+
 // Runs of ASCII are copied as they are scanned; every other code point goes
 // to `encode_one(cp, writer, left)`, `left` being the input bytes after it.
 // It writes the code point and answers Written, or answers Unmappable, and
 // the code point is then written as a character reference that sets
-// `unmappable`. Returns false only when memory runs out.
+// `unmappable`. Returns false only when memory runs out. With a
+// `pair_bytes` lookup (see encode_pairs) the three-byte characters it maps
+// skip the general path; for each of them it must give what encode_one
+// writes.
 //
 // The writer keeps at least as much room as input is left, which copy_ascii
 // needs to write a run in place. A code point takes at least as many input
 // bytes as most encodings write for it; one that writes more (the four-byte
 // form of gb18030) ensures `4 + left` itself before writing.
-template <class EncodeOne>
-[[nodiscard]] bool encode_without_state(Bytes text, ByteBuffer& out, bool& unmappable, EncodeOne encode_one) {
+template <class EncodeOne, class PairBytes = NoPairBytes>
+[[nodiscard]] bool encode_without_state(Bytes text, ByteBuffer& out, bool& unmappable, EncodeOne encode_one,
+                                        PairBytes pair_bytes = {}) {
   const uint8_t* in = text.data();
   const size_t size = text.size();
   ByteWriter writer(out);
@@ -35,6 +80,10 @@ template <class EncodeOne>
     writer.advance(run);
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
+      if constexpr (!std::is_same_v<PairBytes, NoPairBytes>) {
+        pos = encode_pairs(in, size, pos, writer, pair_bytes);
+        if (pos == size || in[pos] < 0x80) break;
+      }
       char32_t cp = read_utf8(in, size, pos);
       switch (encode_one(cp, writer, size - pos)) {
         case Encoded::Written:

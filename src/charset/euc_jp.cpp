@@ -124,6 +124,13 @@ bool encode_euc_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
       writer.put(static_cast<uint8_t>(pointer / 94 + 0xA1), static_cast<uint8_t>(pointer % 94 + 0xA1));
     }
     return Encoded::Written;
+  }, [](uint32_t block, uint32_t low) -> uint16_t {
+    // Index jis0208 has no U+2212, U+203E or half-width katakana, so those
+    // go the general way above.
+    uint32_t pointer = jis::jis0208_pointer_of_block_plus_one(block, low);
+    if (pointer == 0) return 0;
+    --pointer;
+    return static_cast<uint16_t>((pointer / 94 + 0xA1) << 8 | (pointer % 94 + 0xA1));
   });
 }
 

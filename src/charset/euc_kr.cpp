@@ -77,6 +77,8 @@ bool encode_euc_kr(Bytes text, ByteBuffer& out, bool& unmappable) {
     if (bytes == 0) return Encoded::Unmappable;
     writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
     return Encoded::Written;
+  }, [](uint32_t block, uint32_t low) {
+    return lookup_block(euc_kr_tables::kEncodeIndex, euc_kr_tables::kEncodeBlocks, block, low);
   });
 }
 

@@ -180,6 +180,10 @@ bool encode_gb18030(Bytes text, bool gbk, ByteBuffer& out, bool& unmappable) {
     o[3] = static_cast<uint8_t>(pointer % 10 + 0x30);
     writer.advance(4);
     return Encoded::Written;
+  }, [gbk](uint32_t block, uint32_t low) -> uint16_t {
+    // A2 E3 is U+20AC's, which GBK writes as one byte the general way.
+    const uint16_t bytes = lookup_block(tables::kEncodeIndex, tables::kEncodeBlocks, block, low);
+    return gbk && bytes == 0xA2E3 ? 0 : bytes;
   });
 }
 

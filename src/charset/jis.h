@@ -49,6 +49,18 @@ inline uint16_t shift_jis_bytes(char32_t cp) {
   return lookup_code_point(jis_tables::kShiftJisEncodeIndex, jis_tables::kShiftJisEncodeBlocks, cp);
 }
 
+// shift_jis_bytes for the code point block << 6 | low of a three-byte
+// UTF-8 character.
+inline uint16_t shift_jis_bytes_of_block(uint32_t block, uint32_t low) {
+  return lookup_block(jis_tables::kShiftJisEncodeIndex, jis_tables::kShiftJisEncodeBlocks, block, low);
+}
+
+// jis0208_pointer + 1 for the code point block << 6 | low of a three-byte
+// UTF-8 character; 0 when it has no pointer.
+inline uint32_t jis0208_pointer_of_block_plus_one(uint32_t block, uint32_t low) {
+  return lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, block, low);
+}
+
 // index ISO-2022-JP katakana for half-width katakana U+FF61 to U+FF9F.
 inline char32_t full_width_katakana(char32_t half_width) {
   return jis_tables::kIso2022JpKatakana[half_width - 0xFF61];

@@ -108,6 +108,10 @@ bool encode_shift_jis(Bytes text, ByteBuffer& out, bool& unmappable) {
       writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
     }
     return Encoded::Written;
+  }, [](uint32_t block, uint32_t low) {
+    // No entry for U+2212, U+203E or the half-width katakana, so those go
+    // the general way above.
+    return jis::shift_jis_bytes_of_block(block, low);
   });
 }
 

@@ -67,6 +67,17 @@ inline void store_utf8_word(uint32_t bytes, uint8_t* out) {
 #endif
 }
 
+// The four bytes at `in`, the first in the low byte.
+inline uint32_t load_le32(const uint8_t* in) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint32_t word;
+  std::memcpy(&word, in, 4);
+  return word;
+#else
+  return uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
+#endif
+}
+
 inline size_t write_replacement(uint8_t* out) {
   out[0] = 0xEF;
   out[1] = 0xBF;

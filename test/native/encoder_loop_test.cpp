@@ -1,6 +1,7 @@
 // The loop of the encoders without state (encoder_loop.h) switches between
-// copy_ascii, a short way for ASCII and two-byte characters, and the general
-// one. Such an encoder maps each character on its own, so a text must encode
+// copy_ascii, a step for three-byte characters with two-byte output and
+// the single ASCII bytes between them, and the general way, whose UTF-8
+// reader has a short way of its own. Such an encoder maps each character on its own, so a text must encode
 // as the concatenation of its characters encoded alone (which the tests of
 // each family check against the indexes).
 #include <gtest/gtest.h>
@@ -17,7 +18,12 @@ TEST(EncoderLoop, TextEncodesAsItsCharactersAlone) {
   }
   for (char32_t cp : {0x10000u, 0x20000u, 0x2A6D6u, 0x10FFFFu}) pieces.push_back(utf8_of(cp));
   // Malformed: each reads as U+FFFD for every maximal subpart.
-  for (const char* bytes : {"\xE4\xB8", "\xED\xA0\x80", "\xC0\x80", "\xFF", "\xF0\x90\x80"}) pieces.push_back(bytes);
+  // The three-byte overlong forms are those of code points that most of
+  // these encodings map (U+00A7, U+0410, U+03B1).
+  for (const char* bytes : {"\xE4\xB8", "\xED\xA0\x80", "\xC0\x80", "\xFF", "\xF0\x90\x80", "\xE0\x82\xA7",
+                            "\xE0\x90\x90", "\xE0\x8E\xB1", "\xE0\x80\x80"}) {
+    pieces.push_back(bytes);
+  }
   for (const char* label : {"shift_jis", "gbk", "gb18030", "big5", "euc-kr", "euc-jp", "windows-1252"}) {
     std::string text;
     Bytes want;
