@@ -20,9 +20,9 @@ struct NoPairBytes {};
 // Encodes the three-byte UTF-8 characters from `pos` on that
 // `pair_bytes(block, low)` maps to two bytes (lead << 8 | trail; 0 for
 // none), `block` being the code point >> 6 (below 1024) and `low` its six
-// low bits, and single ASCII bytes between them. It stops at anything else,
-// at two ASCII bytes in a row (for copy_ascii), or with fewer than four
-// bytes left, and returns the new position; the general path takes over
+// low bits, and with kAsciiBetween single ASCII bytes between them. It
+// stops at anything else, at two ASCII bytes in a row (for copy_ascii), or
+// with fewer than four bytes left, and returns the new position; the general path takes over
 // there, so a lookup may answer 0 for any code point it leaves to
 // encode_one. Surrogates stop it too, as no table maps one. Each step
 // writes at most as many bytes as it consumes.
@@ -30,13 +30,13 @@ struct NoPairBytes {};
 // The ASCII bytes between characters make a branch that mispredicts often;
 // a step without it is slower still, since the position it computes is on
 // the critical path of the next step's load.
-template <class PairBytes>
+template <bool kAsciiBetween = true, class PairBytes>
 inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWriter& writer, PairBytes pair_bytes) {
   uint8_t* o = writer.cursor();
   while (size - pos >= 4) {
     const uint32_t word = load_le32(in + pos);
     if ((word & 0xC0C0F0u) != 0x8080E0u) {
-      if ((word & 0x8080u) != 0x8000u) break;
+      if (!kAsciiBetween || (word & 0x8080u) != 0x8000u) break;
       *o++ = static_cast<uint8_t>(word);
       ++pos;
       continue;

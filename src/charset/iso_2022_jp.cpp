@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "charset/ascii.h"
+#include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/jis.h"
 #include "charset/unicode.h"
@@ -229,6 +230,19 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
   };
 
   while (pos < size) {
+    if (state == State::Jis0208) {
+      // Two bytes written for every three read.
+      if (!writer.ensure(size - pos)) return false;
+      pos = encode_pairs<false>(in, size, pos, writer, [](uint32_t block, uint32_t low) -> uint16_t {
+        // Index jis0208 has no U+2212 or half-width katakana, which go the
+        // general way below.
+        uint32_t pointer = jis::jis0208_pointer_of_block_plus_one(block, low);
+        if (pointer == 0) return 0;
+        --pointer;
+        return static_cast<uint16_t>((pointer / 94 + 0x21) << 8 | (pointer % 94 + 0x21));
+      });
+      if (pos == size) break;
+    }
     if (state == State::Ascii) {
       size_t run = iso_2022_jp_plain_prefix(in + pos, size - pos);
       if (run != 0) {

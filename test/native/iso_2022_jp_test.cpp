@@ -160,6 +160,45 @@ TEST(Iso2022Jp, EveryCodePointEncodesAsTheIndexSays) {
   }
 }
 
+// Runs of characters in the JIS X 0208 state take a step of their own. Each
+// character alone gives ESC $ B, its pair and ESC ( B (or, without a pair,
+// what the ASCII state writes); in a run the escapes between two pairs
+// drop out. Also U+2212 and half-width katakana (mapped on the general
+// way), three-byte overlong forms and surrogates, ASCII, and a text end
+// three or fewer bytes after a run's last character.
+TEST(Iso2022Jp, RunsEncodeAsTheirCharactersAlone) {
+  std::vector<std::string> pieces;
+  for (char32_t cp = 0x800; cp <= 0xFFFF; ++cp) {
+    // U+203E selects the Roman state, which keeps character references.
+    if ((cp < 0xD800 || cp > 0xDFFF) && cp != 0x203E) pieces.push_back(utf8_of(cp));
+  }
+  for (const char* extra : {"\xE2\x88\x92", "\xEF\xBD\xA1", "\xE0\x82\xA7", "\xED\xA0\x80", "a", "\xE4\xB8"}) {
+    for (size_t at = 100; at < pieces.size(); at += 997) pieces.insert(pieces.begin() + at, extra);
+  }
+  const Bytes between = hex("1B 28 42 1B 24 42");
+  for (size_t tail = 0; tail < 4; ++tail) {
+    std::string text;
+    Bytes want;
+    bool want_unmappable = false;
+    for (const std::string& piece : pieces) {
+      EncodeOutcome alone = encode("iso-2022-jp", piece);
+      text += piece;
+      want.insert(want.end(), alone.bytes.begin(), alone.bytes.end());
+      if (alone.bytes.size() >= 3 && want.size() >= alone.bytes.size() + 3 &&
+          std::equal(between.begin(), between.end(), want.end() - alone.bytes.size() - 3)) {
+        want.erase(want.end() - alone.bytes.size() - 3, want.end() - alone.bytes.size() + 3);
+      }
+      want_unmappable = want_unmappable || alone.unmappable;
+    }
+    text += std::string(tail, 'z');
+    want.insert(want.end(), tail, 'z');
+    EncodeOutcome got = encode("iso-2022-jp", text);
+    ASSERT_EQ(got.bytes.size(), want.size()) << tail;
+    ASSERT_TRUE(got.bytes == want) << tail;
+    ASSERT_EQ(got.unmappable, want_unmappable) << tail;
+  }
+}
+
 TEST(Iso2022Jp, EncoderStates) {
   struct Case {
     const char* text;
