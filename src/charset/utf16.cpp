@@ -11,6 +11,32 @@ inline char32_t unit_at(const uint8_t* in, bool big_endian) {
 
 inline bool is_surrogate(char32_t unit) { return (unit & 0xF800) == 0xD800; }
 
+// Decodes units outside the surrogates from unit `i` on and returns where
+// it stopped: at a surrogate or at the end. ASCII and three-byte units are
+// told apart without a branch, which text that mixes the two (CJK with
+// ASCII spaces) would mispredict; two-byte units, which come in runs of
+// their own scripts, take one. Each unit writes at most three bytes and
+// stores four, which the caller's room of 3 per unit and 3 more allows.
+template <bool kBigEndian>
+size_t decode_bmp_units(const uint8_t* in, size_t pairs, size_t i, uint8_t*& out) {
+  uint8_t* o = out;
+  for (; i < pairs; ++i) {
+    const uint32_t unit = unit_at(in + 2 * i, kBigEndian);
+    if (is_surrogate(unit)) break;
+    if (unit - 0x80 < 0x800 - 0x80) {
+      o[0] = static_cast<uint8_t>(0xC0 | (unit >> 6));
+      o[1] = static_cast<uint8_t>(0x80 | (unit & 0x3F));
+      o += 2;
+      continue;
+    }
+    const uint32_t three = unit >> 11 != 0;
+    store_utf8_word(three != 0 ? utf8_word(unit) : unit, o);
+    o += 1 + 2 * three;
+  }
+  out = o;
+  return i;
+}
+
 }  // namespace
 
 // https://encoding.spec.whatwg.org/#shared-utf-16-decoder
@@ -24,12 +50,10 @@ size_t decode_utf16(Bytes input, bool big_endian, uint8_t* out, bool& had_errors
   uint8_t* o = out;
   size_t i = 0;
   while (i < pairs) {
+    i = big_endian ? decode_bmp_units<true>(in, pairs, i, o) : decode_bmp_units<false>(in, pairs, i, o);
+    if (i == pairs) break;
     char32_t unit = unit_at(in + 2 * i, big_endian);
     ++i;
-    if (!is_surrogate(unit)) {
-      o += write_utf8_padded(unit, o);
-      continue;
-    }
     if (unit <= 0xDBFF && i < pairs) {
       char32_t trail = unit_at(in + 2 * i, big_endian);
       if (trail >= 0xDC00 && trail <= 0xDFFF) {

@@ -108,6 +108,37 @@ TEST(Utf16, DecodeTable) {
   }
 }
 
+// Every unit outside the surrogates, in one run, in both byte orders: runs
+// take a step of their own, which the cases above reach only briefly. The
+// order puts ASCII, two- and three-byte units next to each other, and a
+// pair and a lone surrogate break the run now and then.
+TEST(Utf16, EveryUnitInARun) {
+  std::vector<char16_t> units;
+  std::string want;
+  for (uint32_t n = 0; n <= 0xFFFF; ++n) {
+    const char32_t unit = (n * 40503u) & 0xFFFF;  // odd, so every unit once
+    if (unit >= 0xD800 && unit <= 0xDFFF) continue;
+    units.push_back(static_cast<char16_t>(unit));
+    want += utf8_of(unit);
+    if (n % 1001 == 0) {
+      units.insert(units.end(), {0xD83D, 0xDCA9, 0xDC00});
+      want += utf8_of(0x1F4A9) + utf8_of(0xFFFD);
+    }
+  }
+  for (bool big_endian : {false, true}) {
+    Bytes bytes;
+    for (char16_t u : units) {
+      const uint8_t high = static_cast<uint8_t>(u >> 8), low = static_cast<uint8_t>(u);
+      bytes.push_back(big_endian ? high : low);
+      bytes.push_back(big_endian ? low : high);
+    }
+    DecodeOutcome got = decode(big_endian ? "utf-16be" : "utf-16le", bytes);
+    ASSERT_TRUE(got.errors);
+    ASSERT_EQ(got.text.size(), want.size());
+    ASSERT_TRUE(got.text == want) << big_endian;
+  }
+}
+
 TEST(Replacement, DecodesToOneErrorOrNothing) {
   check_decode("replacement", "", "", false);
   check_decode("hz-gb-2312", "", "", false);
