@@ -22,14 +22,18 @@ struct NoPairBytes {};
 // none), `block` being the code point >> 6 (below 1024) and `low` its six
 // low bits, and with kAsciiBetween single ASCII bytes between them. It
 // stops at anything else, at two ASCII bytes in a row (for copy_ascii), or
-// with fewer than four bytes left, and returns the new position; the general path takes over
-// there, so a lookup may answer 0 for any code point it leaves to
-// encode_one. Surrogates stop it too, as no table maps one. Each step
-// writes at most as many bytes as it consumes.
+// with fewer than four bytes left, and returns the new position; the
+// general path takes over there, so a lookup may answer 0 for any code
+// point it leaves to encode_one. Surrogates stop it too, as no table maps
+// one. Each step writes at most as many bytes as it consumes, and may store
+// one byte past them within the room.
 //
-// The ASCII bytes between characters make a branch that mispredicts often;
-// a step without it is slower still, since the position it computes is on
-// the critical path of the next step's load.
+// Whether an ASCII byte follows a character is random in text with spaces
+// between words, so a branch on it would mispredict often; a step that
+// decides everything without a branch is slower still, since the position
+// it computes is on the critical path of the next step's load. The byte
+// right after a character is therefore taken without a branch, and other
+// ASCII bytes with one.
 template <bool kAsciiBetween = true, class PairBytes>
 inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWriter& writer, PairBytes pair_bytes) {
   uint8_t* o = writer.cursor();
@@ -49,6 +53,15 @@ inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWrite
     o[1] = static_cast<uint8_t>(bytes);
     o += 2;
     pos += 3;
+    if constexpr (kAsciiBetween) {
+      // An ASCII byte right after the character (the space between words)
+      // is taken without a branch; pos < size, as four bytes were left.
+      const uint32_t next = in[pos];
+      const uint32_t ascii = next < 0x80;
+      o[0] = static_cast<uint8_t>(next);
+      o += ascii;
+      pos += ascii;
+    }
   }
   writer.advance(static_cast<size_t>(o - writer.cursor()));
   return pos;
