@@ -17,12 +17,16 @@ TEST(EncoderLoop, TextEncodesAsItsCharactersAlone) {
     if (cp < 0xD800 || cp > 0xDFFF) pieces.push_back(utf8_of(cp));
   }
   for (char32_t cp : {0x10000u, 0x20000u, 0x2A6D6u, 0x10FFFFu}) pieces.push_back(utf8_of(cp));
-  // Malformed: each reads as U+FFFD for every maximal subpart.
-  // The three-byte overlong forms are those of code points that most of
-  // these encodings map (U+00A7, U+0410, U+03B1).
-  for (const char* bytes : {"\xE4\xB8", "\xED\xA0\x80", "\xC0\x80", "\xFF", "\xF0\x90\x80", "\xE0\x82\xA7",
-                            "\xE0\x90\x90", "\xE0\x8E\xB1", "\xE0\x80\x80"}) {
-    pieces.push_back(bytes);
+  // Malformed: each reads as U+FFFD for every maximal subpart. Spread among
+  // the CJK characters, so that each also comes right after one. The
+  // three-byte overlong forms are those of code points that most of these
+  // encodings map (U+00A7, U+0410, U+03B1).
+  const char* malformed[] = {"\xE4\xB8",     "\xED\xA0\x80", "\xC0\x80",     "\xFF",
+                             "\xF0\x90\x80", "\xE0\x82\xA7", "\xE0\x90\x90", "\xE0\x8E\xB1",
+                             "\xE0\x80\x80", "\x80",         "\xBF"};
+  for (size_t i = 0; i < std::size(malformed); ++i) {
+    pieces.push_back(malformed[i]);
+    for (size_t at = 0x4E00 + 7 * i; at < 0x9F00; at += 1009) pieces.insert(pieces.begin() + at, malformed[i]);
   }
   for (const char* label : {"shift_jis", "gbk", "gb18030", "big5", "euc-kr", "euc-jp", "windows-1252"}) {
     std::string text;
