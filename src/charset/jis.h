@@ -6,6 +6,7 @@
 
 #include "charset/code_point_table.h"
 #include "charset/tables/jis.h"
+#include "charset/unicode.h"
 
 namespace strictcodec::charset::jis {
 
@@ -23,11 +24,15 @@ inline char32_t row_lookup(const uint8_t* rows, uint32_t row_count, const uint16
 
 }  // namespace detail
 
+// The decode table entry of `pointer` in index jis0208 (see unicode.h);
+// the "none" entry for a pointer beyond the index.
+inline uint32_t jis0208_entry(uint32_t pointer) {
+  return jis_tables::kJis0208[pointer < jis_tables::kJis0208PointerCount ? pointer : jis_tables::kJis0208PointerCount];
+}
+
 // https://encoding.spec.whatwg.org/#index-code-point in index jis0208; 0 when
 // the pointer has no entry (no entry maps to U+0000).
-inline char32_t jis0208_code_point(uint32_t pointer) {
-  return pointer < jis_tables::kJis0208PointerCount ? jis_tables::kJis0208[pointer] : 0;
-}
+inline char32_t jis0208_code_point(uint32_t pointer) { return entry_code_point(jis0208_entry(pointer)); }
 
 // https://encoding.spec.whatwg.org/#index-code-point in index jis0212; 0 when
 // the pointer has no entry.

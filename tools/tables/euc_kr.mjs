@@ -1,7 +1,9 @@
-// Tables of EUC-KR: the index by pointer for the decoder, and for the
+// Tables of EUC-KR: the index by pointer for the decoder (decode entries,
+// tools/lib/decode_words.mjs), and for the
 // encoder the two bytes of each code point in a code point table
 // (tools/lib/code_point_table.mjs).
 import { cppTable } from '../lib/code_point_table.mjs';
+import { decodeEntry, decodeEntryRows } from '../lib/decode_words.mjs';
 
 export function generate(data) {
   const pairs = data.readIndex('euc-kr');
@@ -18,13 +20,6 @@ export function generate(data) {
   const bytes = new Map([...first].map(([cp, p]) => [cp, ((Math.floor(p / 190) + 0x81) << 8) | (p % 190 + 0x41)]));
   const encode = cppTable('kEncode', bytes, 'uint16_t', (v) => '0x' + v.toString(16).toUpperCase().padStart(4, '0'));
 
-  const rows = (values, per, width) => {
-    const out = [];
-    for (let i = 0; i < values.length; i += per) {
-      out.push('   ' + values.slice(i, i + per).map((v) => ' 0x' + v.toString(16).toUpperCase().padStart(width, '0') + ',').join(''));
-    }
-    return out.join('\n');
-  };
   const header = data.header('index-euc-kr.txt');
   return {
     'euc_kr.h': `${header}
@@ -37,8 +32,10 @@ namespace strictcodec::charset::euc_kr_tables {
 
 inline constexpr size_t kPointerCount = ${pointerCount};
 
-// Code point of each pointer, 0 where the index has none.
-extern const uint16_t kDecode[kPointerCount];
+// Decode entry of each pointer: the UTF-8 bytes of a three-byte character,
+// else kNotUtf8Word (charset/unicode.h) | code point (0 where the index
+// has none). Entry kPointerCount is "none".
+extern const uint32_t kDecode[kPointerCount + 1];
 // The encoder's lead << 8 | trail for each code point (from its first
 // pointer), 0 for none: a table for lookup_code_point.
 ${encode.header}
@@ -50,8 +47,8 @@ ${encode.header}
 
 namespace strictcodec::charset::euc_kr_tables {
 
-const uint16_t kDecode[kPointerCount] = {
-${rows(decode, 10, 4)}
+const uint32_t kDecode[kPointerCount + 1] = {
+${decodeEntryRows(decode.map(decodeEntry))}
 };
 
 ${encode.source}

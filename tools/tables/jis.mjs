@@ -3,11 +3,13 @@
 // how they are read).
 //
 // Decoding: index jis0208, read for most characters of all three
-// encodings, is one flat table by pointer; index jis0212 is cut into rows of
+// encodings, is one flat table of decode entries by pointer
+// (tools/lib/decode_words.mjs); index jis0212 is cut into rows of
 // 94 pointers, a row with no entry having no cells. Encoding: the first pointer of every code point of index
 // jis0208, plus one, and the two Shift_JIS bytes of every code point, in code
 // point tables (tools/lib/code_point_table.mjs).
 import { cppTable } from '../lib/code_point_table.mjs';
+import { decodeEntry, decodeEntryRows } from '../lib/decode_words.mjs';
 
 const kRow = 94;
 const kNoRow = 0xff;
@@ -112,9 +114,11 @@ namespace strictcodec::charset::jis_tables {
 inline constexpr uint32_t kRowLength = ${kRow};
 inline constexpr uint8_t kNoRow = 0x${kNoRow.toString(16).toUpperCase()};
 
-// index jis0208, pointer -> code point (0: no entry).
+// index jis0208, pointer -> decode entry: the UTF-8 bytes of a three-byte
+// character, else kNotUtf8Word (charset/unicode.h) | code point (0: no
+// entry). Entry kJis0208PointerCount is "none".
 inline constexpr uint32_t kJis0208PointerCount = ${flat0208.length};
-extern const uint16_t kJis0208[kJis0208PointerCount];
+extern const uint32_t kJis0208[kJis0208PointerCount + 1];
 
 // index jis0208, code point -> first pointer + 1 (0: none), a table for
 // lookup_code_point.
@@ -140,8 +144,8 @@ extern const uint16_t kIso2022JpKatakana[${katakana.length}];
 
 namespace strictcodec::charset::jis_tables {
 
-const uint16_t kJis0208[kJis0208PointerCount] = {
-${rows(flat0208, 12, hex4)}
+const uint32_t kJis0208[kJis0208PointerCount + 1] = {
+${decodeEntryRows(flat0208.map(decodeEntry))}
 };
 
 ${encode0208.source}

@@ -10,8 +10,10 @@ namespace strictcodec::charset::euc_kr_tables {
 
 inline constexpr size_t kPointerCount = 23750;
 
-// Code point of each pointer, 0 where the index has none.
-extern const uint16_t kDecode[kPointerCount];
+// Decode entry of each pointer: the UTF-8 bytes of a three-byte character,
+// else kNotUtf8Word (charset/unicode.h) | code point (0 where the index
+// has none). Entry kPointerCount is "none".
+extern const uint32_t kDecode[kPointerCount + 1];
 // The encoder's lead << 8 | trail for each code point (from its first
 // pointer), 0 for none: a table for lookup_code_point.
 extern const uint16_t kEncodeIndex[1024];

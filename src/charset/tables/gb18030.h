@@ -8,9 +8,11 @@
 
 namespace strictcodec::charset::gb18030_tables {
 
-// Code point of each two-byte pointer; every pointer has one.
+// Decode entry of each two-byte pointer (every pointer has a code point):
+// the UTF-8 bytes of a three-byte character, else kNotUtf8Word
+// (charset/unicode.h) | code point. Entry kPointerCount is "none".
 inline constexpr size_t kPointerCount = 23940;
-extern const uint16_t kDecode[kPointerCount];
+extern const uint32_t kDecode[kPointerCount + 1];
 
 // The two-byte encoder, a table for lookup_code_point: lead << 8 | trail
 // of each code point, from the encoder's Private Use table or else the

@@ -10,9 +10,11 @@ namespace strictcodec::charset::jis_tables {
 inline constexpr uint32_t kRowLength = 94;
 inline constexpr uint8_t kNoRow = 0xFF;
 
-// index jis0208, pointer -> code point (0: no entry).
+// index jis0208, pointer -> decode entry: the UTF-8 bytes of a three-byte
+// character, else kNotUtf8Word (charset/unicode.h) | code point (0: no
+// entry). Entry kJis0208PointerCount is "none".
 inline constexpr uint32_t kJis0208PointerCount = 11104;
-extern const uint16_t kJis0208[kJis0208PointerCount];
+extern const uint32_t kJis0208[kJis0208PointerCount + 1];
 
 // index jis0208, code point -> first pointer + 1 (0: none), a table for
 // lookup_code_point.
