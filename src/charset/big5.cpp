@@ -1,6 +1,7 @@
 // The Big5 codec.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "charset/ascii.h"
 #include "charset/code_point_table.h"
@@ -48,14 +49,16 @@ namespace {
 // Leads 0x87 to 0xFE (the pointers of 0x81 to 0x86 are below
 // kFirstPointer, without entries), trails 0x40 to 0x7E and 0xA1 to 0xFE.
 static_assert(tables::kFirstPointer == (0x87 - 0x81) * 157);
-constexpr PairLayout kPairLayout = make_pair_layout(
-    tables::kPointerCount,
-    [](int lead) { return lead >= 0x87 && lead <= 0xFE ? (lead - 0x81) * 157 - int{tables::kFirstPointer} : -1; },
+using Rows = DecodeRows<tables::kDecodeRowLength, tables::kDecodeRowCount, tables::kDecodeRunLength>;
+static_assert(Rows::kSize == std::size(tables::kDecode));
+constexpr PairLayout kPairLayout = make_pair_layout<Rows>(
+    [](int lead) { return lead >= 0x87 && lead <= 0xFE ? (lead - 0x87) * int{Rows::kStride} : -1; },
     [](int trail) {
       if (trail >= 0x40 && trail <= 0x7E) return trail - 0x40;
       if (trail >= 0xA1 && trail <= 0xFE) return trail - 0x62;
       return -1;
     });
+static_assert(pair_layout_fits<Rows>(kPairLayout));
 
 // https://encoding.spec.whatwg.org/#big5-decoder
 // Restoring an ASCII trail to the queue is resuming one byte after the lead.
@@ -102,7 +105,7 @@ size_t decode_big5_with(Bytes input, uint8_t* out, bool& had_errors) {
         // At least two input bytes for this character and at most three
         // bytes written per input byte before it: room for write_entry's
         // four bytes.
-        const size_t written = write_entry(tables::kDecode[pointer - tables::kFirstPointer], o);
+        const size_t written = write_entry(Rows::entry(tables::kDecode, pointer - tables::kFirstPointer), o);
         if (written != 0) {
           o += written;
           pos += 2;

@@ -1,6 +1,7 @@
 // EUC-JP: ASCII, 0x8E + half-width katakana, two bytes of JIS X 0208 and,
 // when decoding only, 0x8F + two bytes of JIS X 0212.
 #include <cstring>
+#include <iterator>
 
 #include "charset/ascii.h"
 #include "charset/encoder_loop.h"
@@ -17,9 +18,10 @@ namespace {
 inline bool in_range(uint32_t value, uint32_t first, uint32_t last) { return value - first <= last - first; }
 
 // Leads and trails 0xA1 to 0xFE: index jis0208 in rows of 94.
-constexpr PairLayout kPairLayout = make_pair_layout(
-    jis_tables::kJis0208PointerCount, [](int lead) { return lead >= 0xA1 && lead <= 0xFE ? (lead - 0xA1) * 94 : -1; },
+constexpr PairLayout kPairLayout = make_pair_layout<jis::Jis0208Rows>(
+    [](int lead) { return lead >= 0xA1 && lead <= 0xFE ? (lead - 0xA1) * int{jis::Jis0208Rows::kStride} : -1; },
     [](int trail) { return trail >= 0xA1 && trail <= 0xFE ? trail - 0xA1 : -1; });
+static_assert(pair_layout_fits<jis::Jis0208Rows>(kPairLayout));
 
 // https://encoding.spec.whatwg.org/#euc-jp-decoder
 // Read with a position instead of the lead and JIS0212 states: restoring an

@@ -1,8 +1,8 @@
 // EUC-KR: ASCII bytes stand for themselves, every other character is a
 // lead byte 0x81..0xFE and a trail byte 0x41..0xFE naming a pointer of the
 // EUC-KR index.
-#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "charset/ascii.h"
 #include "charset/code_point_table.h"
@@ -17,9 +17,13 @@ namespace strictcodec::charset {
 namespace {
 
 // Leads 0x81 to 0xFE, trails 0x41 to 0xFE.
-constexpr PairLayout kPairLayout = make_pair_layout(
-    euc_kr_tables::kPointerCount, [](int lead) { return lead >= 0x81 && lead <= 0xFE ? (lead - 0x81) * 190 : -1; },
+using Rows = DecodeRows<euc_kr_tables::kDecodeRowLength, euc_kr_tables::kDecodeRowCount,
+                        euc_kr_tables::kDecodeRunLength>;
+static_assert(Rows::kSize == std::size(euc_kr_tables::kDecode));
+constexpr PairLayout kPairLayout = make_pair_layout<Rows>(
+    [](int lead) { return lead >= 0x81 && lead <= 0xFE ? (lead - 0x81) * int{Rows::kStride} : -1; },
     [](int trail) { return trail >= 0x41 && trail <= 0xFE ? trail - 0x41 : -1; });
+static_assert(pair_layout_fits<Rows>(kPairLayout));
 
 // https://encoding.spec.whatwg.org/#euc-kr-decoder
 // Each pair writes at most three bytes for its two, and an error for a
@@ -59,8 +63,7 @@ size_t decode_euc_kr_with(Bytes input, uint8_t* out, bool& had_errors) {
       // bytes written per input byte before it: room for write_entry's
       // four bytes.
       uint32_t pointer = static_cast<uint32_t>(lead - 0x81) * 190 + (trail - 0x41);
-      uint32_t entry = euc_kr_tables::kDecode[std::min<uint32_t>(pointer, euc_kr_tables::kPointerCount)];
-      size_t written = write_entry(entry, o);
+      size_t written = write_entry(Rows::entry(euc_kr_tables::kDecode, pointer), o);
       if (written != 0) {
         o += written;
         ++pos;

@@ -1,6 +1,7 @@
 // The gb18030 codec, whose encoder also serves GBK (Encoding::gbk).
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "charset/ascii.h"
 #include "charset/code_point_table.h"
@@ -45,13 +46,16 @@ uint32_t ranges_pointer(char32_t cp) {
 
 // Two-byte pointers: leads 0x81 to 0xFE, trails 0x40 to 0x7E and 0x80 to
 // 0xFE.
-constexpr PairLayout kPairLayout = make_pair_layout(
-    tables::kPointerCount, [](int lead) { return in_range(lead, 0x81, 0xFE) ? (lead - 0x81) * 190 : -1; },
+using Rows = DecodeRows<tables::kDecodeRowLength, tables::kDecodeRowCount, tables::kDecodeRunLength>;
+static_assert(Rows::kSize == std::size(tables::kDecode));
+constexpr PairLayout kPairLayout = make_pair_layout<Rows>(
+    [](int lead) { return in_range(lead, 0x81, 0xFE) ? (lead - 0x81) * int{Rows::kStride} : -1; },
     [](int trail) {
       if (in_range(trail, 0x40, 0x7E)) return trail - 0x40;
       if (in_range(trail, 0x80, 0xFE)) return trail - 0x41;
       return -1;
     });
+static_assert(pair_layout_fits<Rows>(kPairLayout));
 
 // https://encoding.spec.whatwg.org/#gb18030-decoder
 // Read with a position instead of the first/second/third state: restoring
@@ -133,7 +137,7 @@ size_t decode_gb18030_with(Bytes input, uint8_t* out, bool& had_errors) {
       const uint8_t offset = second < 0x7F ? 0x40 : 0x41;
       // Two input bytes for at most three output bytes leave room for
       // write_entry's fourth.
-      const size_t written = write_entry(tables::kDecode[(first - 0x81) * 190 + (second - offset)], o);
+      const size_t written = write_entry(Rows::entry(tables::kDecode, (first - 0x81) * 190 + (second - offset)), o);
       if (written != 0) {
         o += written;
         pos += 2;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "charset/code_point_table.h"
+#include "charset/pair_run.h"
 #include "charset/tables/jis.h"
 #include "charset/unicode.h"
 
@@ -24,11 +26,13 @@ inline char32_t row_lookup(const uint8_t* rows, uint32_t row_count, const uint16
 
 }  // namespace detail
 
+using Jis0208Rows =
+    DecodeRows<jis_tables::kJis0208RowLength, jis_tables::kJis0208RowCount, jis_tables::kJis0208RunLength>;
+static_assert(Jis0208Rows::kSize == std::size(jis_tables::kJis0208));
+
 // The decode table entry of `pointer` in index jis0208 (see unicode.h);
 // the "none" entry for a pointer beyond the index.
-inline uint32_t jis0208_entry(uint32_t pointer) {
-  return jis_tables::kJis0208[pointer < jis_tables::kJis0208PointerCount ? pointer : jis_tables::kJis0208PointerCount];
-}
+inline uint32_t jis0208_entry(uint32_t pointer) { return Jis0208Rows::entry(jis_tables::kJis0208, pointer); }
 
 // https://encoding.spec.whatwg.org/#index-code-point in index jis0208; 0 when
 // the pointer has no entry (no entry maps to U+0000).

@@ -12,30 +12,63 @@
 
 namespace strictcodec::charset {
 
-// Where a lead and a trail byte find their pair's entry: at
-// lead_base[lead] + trail_offset[trail], clamped to `none`, the index of
-// the table's "none" entry. A byte that cannot be in such a pair has `none`
-// as its value, so every sum it is in lands at `none` too; a pair whose
-// pointer is beyond the table does as well.
+// A decode table in rows (tools/lib/decode_words.mjs): each row of
+// kRowLength pointers has a "none" entry after them, and after the rows
+// come kRunLength "none" entries and kRunLength zeros.
+template <uint32_t kRowLength, uint32_t kRowCount, uint32_t kRunLength>
+struct DecodeRows {
+  static constexpr uint32_t kStride = kRowLength + 1;
+  static constexpr uint32_t kNoneRun = kRowCount * kStride;
+  static constexpr uint32_t kZeroRun = kNoneRun + kRunLength;
+  static constexpr uint32_t kSize = kZeroRun + kRunLength;
+  static constexpr uint32_t kRun = kRunLength;
+  static_assert(kSize <= 0x10000, "PairLayout holds 16-bit indexes");
+
+  // The entry of `pointer` in `entries`; "none" beyond the rows.
+  static uint32_t entry(const uint32_t* entries, uint32_t pointer) {
+    return entries[pointer < kRowLength * kRowCount ? pointer + pointer / kRowLength : kNoneRun];
+  }
+};
+
+// Where a lead and a trail byte find their pair's entry in a DecodeRows
+// table: at lead_base[lead] + trail_offset[trail], with no test. A byte
+// that is no lead has the "none" run as its base and an ASCII byte the run
+// of zeros; a byte that is no trail has the offset of the "none" entry
+// after the first row of the lead. `ascii[byte]` is the byte for ASCII, 0
+// for any other.
 struct PairLayout {
   std::array<uint16_t, 256> lead_base;
   std::array<uint16_t, 256> trail_offset;
-  uint32_t none;
+  std::array<uint8_t, 256> ascii;
 };
 
-// `lead_base(byte)` and `trail_offset(byte)` give -1 for a byte outside the
-// pairs; the values must stay below 2^16.
-template <class LeadBase, class TrailOffset>
-constexpr PairLayout make_pair_layout(uint32_t none, LeadBase lead_base, TrailOffset trail_offset) {
+// `lead_base(byte)` gives the index of the first entry of a lead's pairs,
+// or -1 for a byte that is no lead; `trail_offset(byte)` the offset of a
+// trail's entry from there, or -1 for a byte that is no trail. The table is
+// a DecodeRows; pair_layout_fits checks that every sum stays within it.
+template <class Rows, class LeadBase, class TrailOffset>
+constexpr PairLayout make_pair_layout(LeadBase lead_base, TrailOffset trail_offset) {
   PairLayout layout{};
-  layout.none = none;
   for (int byte = 0; byte < 256; ++byte) {
     const int base = lead_base(byte);
     const int offset = trail_offset(byte);
-    layout.lead_base[byte] = static_cast<uint16_t>(base < 0 || base > int(none) ? none : base);
-    layout.trail_offset[byte] = static_cast<uint16_t>(offset < 0 || offset > int(none) ? none : offset);
+    layout.lead_base[byte] = static_cast<uint16_t>(byte < 0x80 ? Rows::kZeroRun : base < 0 ? Rows::kNoneRun : base);
+    layout.trail_offset[byte] = static_cast<uint16_t>(offset < 0 ? Rows::kStride - 1 : offset);
+    layout.ascii[byte] = static_cast<uint8_t>(byte < 0x80 ? byte : 0);
   }
   return layout;
+}
+
+template <class Rows>
+constexpr bool pair_layout_fits(const PairLayout& layout) {
+  for (uint32_t base : layout.lead_base) {
+    const bool special = base >= Rows::kNoneRun;
+    if (!special && base % Rows::kStride != 0) return false;
+    for (uint32_t offset : layout.trail_offset) {
+      if (special ? offset >= Rows::kRun : base + offset >= Rows::kNoneRun) return false;
+    }
+  }
+  return true;
 }
 
 namespace detail {
@@ -45,15 +78,18 @@ namespace detail {
 // nothing stored, at anything else.
 [[gnu::always_inline]] inline bool ascii_or_pair_step(const PairLayout& layout, const uint32_t* entries,
                                                      const uint8_t*& p, uint8_t*& o) {
-  const uint32_t lead = p[0];
-  uint32_t at = uint32_t{layout.lead_base[lead]} + layout.trail_offset[p[1]];
-  at = at < layout.none ? at : layout.none;
-  const uint32_t entry = entries[at];
-  const bool ascii = lead < 0x80;
-  if (!ascii && entry >= kNotUtf8Word) return false;
-  store_utf8_word(ascii ? lead : entry, o);
-  o += ascii ? 1 : 3;
-  p += ascii ? 1 : 2;
+  const size_t lead = p[0];
+  const uint32_t entry = entries[uint32_t{layout.lead_base[lead]} + layout.trail_offset[p[1]]];
+  // An ASCII byte finds a zero entry and a pair's lead adds nothing, so the
+  // value is the byte or the entry without a condition, which the compiler
+  // would make a branch. An ASCII byte never has the top bit, so one test
+  // stops at a pair without UTF-8 bytes.
+  const uint32_t value = entry | layout.ascii[lead];
+  if (value >= kNotUtf8Word) return false;
+  store_utf8_word(value, o);
+  const size_t pair = lead >> 7;
+  o += 1 + 2 * pair;
+  p += 1 + pair;
   return true;
 }
 

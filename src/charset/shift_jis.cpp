@@ -1,6 +1,7 @@
 // Shift_JIS: ASCII, single-byte half-width katakana, and two bytes of
 // JIS X 0208 (with its extensions) in the lead/trail layout of 188 cells.
 #include <cstring>
+#include <iterator>
 
 #include "charset/ascii.h"
 #include "charset/encoder_loop.h"
@@ -21,19 +22,22 @@ constexpr uint32_t kEudcLast = 10715;
 
 // Pairs of leads 0x81 to 0x9F, 0xE0 to 0xEF and 0xFA to 0xFC: the
 // pointers of index jis0208 outside the end-user-defined range, which leads
-// 0xF0 to 0xF9 leave to the full decoder.
-constexpr PairLayout kPairLayout = make_pair_layout(
-    jis_tables::kJis0208PointerCount,
+// 0xF0 to 0xF9 leave to the full decoder. The 188 trails of a lead are two
+// rows of the table.
+constexpr PairLayout kPairLayout = make_pair_layout<jis::Jis0208Rows>(
     [](int lead) {
-      if (lead >= 0x81 && lead <= 0x9F) return (lead - 0x81) * 188;
-      if ((lead >= 0xE0 && lead <= 0xEF) || (lead >= 0xFA && lead <= 0xFC)) return (lead - 0xC1) * 188;
+      constexpr int kLeadRows = 2 * jis::Jis0208Rows::kStride;
+      if (lead >= 0x81 && lead <= 0x9F) return (lead - 0x81) * kLeadRows;
+      if ((lead >= 0xE0 && lead <= 0xEF) || (lead >= 0xFA && lead <= 0xFC)) return (lead - 0xC1) * kLeadRows;
       return -1;
     },
     [](int trail) {
-      if (trail >= 0x40 && trail <= 0x7E) return trail - 0x40;
-      if (trail >= 0x80 && trail <= 0xFC) return trail - 0x41;
-      return -1;
+      int cell = -1;
+      if (trail >= 0x40 && trail <= 0x7E) cell = trail - 0x40;
+      if (trail >= 0x80 && trail <= 0xFC) cell = trail - 0x41;
+      return cell < 94 ? cell : cell + 1;
     });
+static_assert(pair_layout_fits<jis::Jis0208Rows>(kPairLayout));
 
 // https://encoding.spec.whatwg.org/#shift_jis-decoder
 // Read with a position instead of the lead state: restoring an ASCII trail

@@ -1,10 +1,11 @@
 // Tables of the Big5 codec: index Big5 by pointer (decode entries,
 // tools/lib/decode_words.mjs) and the encoder's bytes by code point.
 import { cppTable } from '../lib/code_point_table.mjs';
-import { decodeEntry, decodeEntryRows, kNotUtf8Word } from '../lib/decode_words.mjs';
+import { decodeEntry, decodeEntryRows, decodeTableDeclaration, kNotUtf8Word } from '../lib/decode_words.mjs';
 import { hex, rows } from './gb18030.mjs';
 
 const kFirstLead = 0x81;
+const kRow = 157;
 const kEndPointer = (0xfe - kFirstLead + 1) * 157;
 // https://encoding.spec.whatwg.org/#index-big5-pointer: the encoder skips
 // the Hong Kong extensions below this pointer and takes the last pointer of
@@ -20,6 +21,7 @@ export function generate(data) {
   const index = data.readIndex('big5');
   const firstPointer = Math.min(...index.map(([p]) => p));
   const count = kEndPointer - firstPointer;
+  if (count % kRow !== 0) throw new Error('index-big5: the first pointer does not start a row');
   const entries = new Array(count).fill(kNotUtf8Word);
   const seen = new Set();
   for (const [pointer, cp] of index) {
@@ -58,13 +60,13 @@ export function generate(data) {
 namespace strictcodec::charset::big5_tables {
 
 // Index Big5 from kFirstPointer up to the last pointer of lead 0xFE, the
-// decode entry of kFirstPointer + i at i: the UTF-8 bytes of a three-byte
-// character, else kNotUtf8Word (charset/unicode.h) | code point (0: no
-// code point). Pointers ${[...kTwoCodePointPointers].join(', ')} never hold UTF-8 bytes.
-// Entry kPointerCount is "none".
+// decode entry of kFirstPointer + i as pointer i, in rows of 157
+// (tools/lib/decode_words.mjs): the UTF-8 bytes of a three-byte character,
+// else kNotUtf8Word (charset/unicode.h) | code point (0: no code point).
+// Pointers ${[...kTwoCodePointPointers].join(', ')} never hold UTF-8 bytes.
 inline constexpr uint32_t kFirstPointer = ${firstPointer};
 inline constexpr size_t kPointerCount = ${count};
-extern const uint32_t kDecode[kPointerCount + 1];
+${decodeTableDeclaration('kDecode', kRow, count / kRow)}
 
 // The encoder's pointer of a code point: none below ${kFirstEncodedPointer}, the first pointer of a
 // code point listed twice except for U+2550, U+255E, U+2561, U+256A, U+5341
@@ -83,8 +85,8 @@ extern const uint16_t kEncodePlane2Bytes[kPlane2Count];
 
 namespace strictcodec::charset::big5_tables {
 
-const uint32_t kDecode[kPointerCount + 1] = {
-${decodeEntryRows(entries)}
+const uint32_t kDecode[kDecodeRowCount * (kDecodeRowLength + 1) + 2 * kDecodeRunLength] = {
+${decodeEntryRows(entries, kRow, count / kRow)}
 };
 
 ${encode.source}

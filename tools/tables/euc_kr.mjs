@@ -3,11 +3,12 @@
 // encoder the two bytes of each code point in a code point table
 // (tools/lib/code_point_table.mjs).
 import { cppTable } from '../lib/code_point_table.mjs';
-import { decodeEntry, decodeEntryRows } from '../lib/decode_words.mjs';
+import { decodeEntry, decodeEntryRows, decodeTableDeclaration } from '../lib/decode_words.mjs';
 
 export function generate(data) {
   const pairs = data.readIndex('euc-kr');
   const pointerCount = Math.max(...pairs.map(([p]) => p)) + 1;
+  const rowCount = Math.ceil(pointerCount / 190);
   const decode = new Array(pointerCount).fill(0);
   for (const [pointer, cp] of pairs) {
     if (cp === 0 || cp > 0xffff) throw new Error(`euc-kr: code point ${cp} at ${pointer} does not fit the table`);
@@ -30,12 +31,10 @@ export function generate(data) {
 
 namespace strictcodec::charset::euc_kr_tables {
 
-inline constexpr size_t kPointerCount = ${pointerCount};
-
-// Decode entry of each pointer: the UTF-8 bytes of a three-byte character,
-// else kNotUtf8Word (charset/unicode.h) | code point (0 where the index
-// has none). Entry kPointerCount is "none".
-extern const uint32_t kDecode[kPointerCount + 1];
+// Decode entry of each pointer, in rows of 190 (tools/lib/decode_words.mjs):
+// the UTF-8 bytes of a three-byte character, else kNotUtf8Word
+// (charset/unicode.h) | code point (0 where the index has none).
+${decodeTableDeclaration('kDecode', 190, rowCount)}
 // The encoder's lead << 8 | trail for each code point (from its first
 // pointer), 0 for none: a table for lookup_code_point.
 ${encode.header}
@@ -47,8 +46,8 @@ ${encode.header}
 
 namespace strictcodec::charset::euc_kr_tables {
 
-const uint32_t kDecode[kPointerCount + 1] = {
-${decodeEntryRows(decode.map(decodeEntry))}
+const uint32_t kDecode[kDecodeRowCount * (kDecodeRowLength + 1) + 2 * kDecodeRunLength] = {
+${decodeEntryRows(decode.map(decodeEntry), 190, rowCount)}
 };
 
 ${encode.source}

@@ -2,7 +2,7 @@
 // entries, tools/lib/decode_words.mjs), its
 // two-byte encoder as a code point table, and index gb18030 ranges.
 import { cppTable } from '../lib/code_point_table.mjs';
-import { decodeEntry, decodeEntryRows } from '../lib/decode_words.mjs';
+import { decodeEntry, decodeEntryRows, decodeTableDeclaration } from '../lib/decode_words.mjs';
 
 // 0x-prefixed upper-case hex, zero-padded to `width` digits.
 export function hex(value, width = 1) {
@@ -68,11 +68,10 @@ export function generate(data) {
 
 namespace strictcodec::charset::gb18030_tables {
 
-// Decode entry of each two-byte pointer (every pointer has a code point):
-// the UTF-8 bytes of a three-byte character, else kNotUtf8Word
-// (charset/unicode.h) | code point. Entry kPointerCount is "none".
-inline constexpr size_t kPointerCount = ${kPointerCount};
-extern const uint32_t kDecode[kPointerCount + 1];
+// Decode entry of each two-byte pointer (every pointer has a code point),
+// in rows of 190 (tools/lib/decode_words.mjs): the UTF-8 bytes of a
+// three-byte character, else kNotUtf8Word (charset/unicode.h) | code point.
+${decodeTableDeclaration('kDecode', 190, 126)}
 
 // The two-byte encoder, a table for lookup_code_point: lead << 8 | trail
 // of each code point, from the encoder's Private Use table or else the
@@ -96,8 +95,8 @@ extern const Range kRanges[kRangeCount];
 
 namespace strictcodec::charset::gb18030_tables {
 
-const uint32_t kDecode[kPointerCount + 1] = {
-${decodeEntryRows(decode.map(decodeEntry))}
+const uint32_t kDecode[kDecodeRowCount * (kDecodeRowLength + 1) + 2 * kDecodeRunLength] = {
+${decodeEntryRows(decode.map(decodeEntry), 190, 126)}
 };
 
 ${encode.source}
