@@ -30,13 +30,10 @@ using Jis0208Rows =
     DecodeRows<jis_tables::kJis0208RowLength, jis_tables::kJis0208RowCount, jis_tables::kJis0208RunLength>;
 static_assert(Jis0208Rows::kSize == std::size(jis_tables::kJis0208));
 
-// The decode table entry of `pointer` in index jis0208 (see unicode.h);
-// the "none" entry for a pointer beyond the index.
+// https://encoding.spec.whatwg.org/#index-code-point in index jis0208, as
+// the pointer's decode table entry (see unicode.h): "none" for a pointer
+// without one.
 inline uint32_t jis0208_entry(uint32_t pointer) { return Jis0208Rows::entry(jis_tables::kJis0208, pointer); }
-
-// https://encoding.spec.whatwg.org/#index-code-point in index jis0208; 0 when
-// the pointer has no entry (no entry maps to U+0000).
-inline char32_t jis0208_code_point(uint32_t pointer) { return entry_code_point(jis0208_entry(pointer)); }
 
 // https://encoding.spec.whatwg.org/#index-code-point in index jis0212; 0 when
 // the pointer has no entry.

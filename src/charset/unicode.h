@@ -72,11 +72,6 @@ inline void store_utf8_word(uint32_t bytes, uint8_t* out) {
 // kNotUtf8Word | code point, with code point 0 for a pointer that has none.
 inline constexpr uint32_t kNotUtf8Word = 0x80000000;
 
-inline char32_t entry_code_point(uint32_t entry) {
-  if (entry >= kNotUtf8Word) return entry & ~kNotUtf8Word;
-  return ((entry & 0x0F) << 12) | ((entry >> 2) & 0xFC0) | ((entry >> 16) & 0x3F);
-}
-
 // Writes the character of `entry` at `out`, which has room for four bytes;
 // returns the bytes written, 0 for an entry without a code point.
 inline size_t write_entry(uint32_t entry, uint8_t* out) {

@@ -1,7 +1,6 @@
 // Tables of EUC-KR: the index by pointer for the decoder (decode entries,
-// tools/lib/decode_words.mjs), and for the
-// encoder the two bytes of each code point in a code point table
-// (tools/lib/code_point_table.mjs).
+// tools/lib/decode_words.mjs), and for the encoder the two bytes of each
+// code point in a code point table (tools/lib/code_point_table.mjs).
 import { cppTable } from '../lib/code_point_table.mjs';
 import { decodeEntry, decodeEntryRows, decodeTableDeclaration } from '../lib/decode_words.mjs';
 

@@ -1,6 +1,6 @@
 // Tables of the gb18030 and GBK codecs: index gb18030 by pointer (decode
-// entries, tools/lib/decode_words.mjs), its
-// two-byte encoder as a code point table, and index gb18030 ranges.
+// entries, tools/lib/decode_words.mjs), its two-byte encoder as a code
+// point table, and index gb18030 ranges.
 import { cppTable } from '../lib/code_point_table.mjs';
 import { decodeEntry, decodeEntryRows, decodeTableDeclaration } from '../lib/decode_words.mjs';
 
