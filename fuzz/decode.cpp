@@ -1,5 +1,6 @@
 // Decoding: the first byte picks one of the encodings, the rest is the input.
 #include "charset/ascii.h"
+#include "charset/pair_run.h"
 #include "charset/utf8.h"
 #include "reference.h"
 
@@ -53,6 +54,28 @@ void check_bom(EncodingHandle e, Bytes input) {
   } else {
     FUZZ_CHECK(!bom, e);
   }
+}
+
+// The two-byte CJK decoders against their plain twins, the full decoders
+// without the fast step, each in exactly decode_capacity bytes.
+void check_plain_twin(EncodingHandle e, Bytes input) {
+  using Decoder = size_t (*)(charset::Bytes, uint8_t*, bool&);
+  Decoder fast = nullptr;
+  Decoder plain = nullptr;
+  switch (e->family) {
+    case Family::Gb18030: fast = charset::decode_gb18030, plain = charset::decode_gb18030_plain; break;
+    case Family::Big5: fast = charset::decode_big5, plain = charset::decode_big5_plain; break;
+    case Family::EucJp: fast = charset::decode_euc_jp, plain = charset::decode_euc_jp_plain; break;
+    case Family::ShiftJis: fast = charset::decode_shift_jis, plain = charset::decode_shift_jis_plain; break;
+    case Family::EucKr: fast = charset::decode_euc_kr, plain = charset::decode_euc_kr_plain; break;
+    default: return;
+  }
+  const size_t capacity = *charset::decode_capacity(input.size());
+  std::vector<uint8_t> fast_out(capacity), plain_out(capacity);
+  bool fast_errors = false, plain_errors = false;
+  fast_out.resize(fast(input, fast_out.data(), fast_errors));
+  plain_out.resize(plain(input, plain_out.data(), plain_errors));
+  FUZZ_CHECK(fast_out == plain_out && fast_errors == plain_errors, e);
 }
 
 }  // namespace
@@ -139,5 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   check_ascii_scans(e, input);
   check_bom(e, input);
+  check_plain_twin(e, input);
   return 0;
 }

@@ -1,11 +1,13 @@
 // The Big5 codec.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "charset/ascii.h"
 #include "charset/code_point_table.h"
 #include "charset/encoder_loop.h"
 #include "charset/families.h"
+#include "charset/pair_run.h"
 #include "charset/tables/big5.h"
 #include "charset/unicode.h"
 
@@ -15,14 +17,6 @@ namespace {
 namespace tables = big5_tables;
 
 constexpr bool in_range(uint8_t byte, uint8_t low, uint8_t high) { return byte >= low && byte <= high; }
-
-constexpr char32_t kNoCodePoint = 0;
-
-// Index Big5 at kFirstPointer + `at` (at < kPointerCount), or kNoCodePoint.
-char32_t code_point_at(size_t at) {
-  char32_t plane2 = (tables::kDecodePlane2[at >> 3] >> (at & 7)) & 1;
-  return tables::kDecodeLow[at] | (plane2 << 17);
-}
 
 // The pointers that stand for a base letter and a combining mark.
 struct TwoCodePoints {
@@ -50,58 +44,88 @@ uint16_t encoder_bytes(char32_t cp) {
 
 }  // namespace
 
+namespace {
+
+// Leads 0x87 to 0xFE (the pointers of 0x81 to 0x86 are below
+// kFirstPointer, without entries), trails 0x40 to 0x7E and 0xA1 to 0xFE.
+static_assert(tables::kFirstPointer == (0x87 - 0x81) * 157);
+using Rows = DecodeRows<tables::kDecodeRowLength, tables::kDecodeRowCount, tables::kDecodeRunLength>;
+static_assert(Rows::kSize == std::size(tables::kDecode));
+constexpr PairLayout kPairLayout = make_pair_layout<Rows>(
+    [](int lead) { return lead >= 0x87 && lead <= 0xFE ? (lead - 0x87) * int{Rows::kStride} : -1; },
+    [](int trail) {
+      if (trail >= 0x40 && trail <= 0x7E) return trail - 0x40;
+      if (trail >= 0xA1 && trail <= 0xFE) return trail - 0x62;
+      return -1;
+    });
+static_assert(pair_layout_fits<Rows>(kPairLayout));
+
 // https://encoding.spec.whatwg.org/#big5-decoder
 // Restoring an ASCII trail to the queue is resuming one byte after the lead.
-size_t decode_big5(Bytes input, uint8_t* out, bool& had_errors) {
+// kFast puts the fast step before the full decoder, which then sees only
+// what the step leaves.
+template <bool kFast>
+size_t decode_big5_with(Bytes input, uint8_t* out, bool& had_errors) {
   const uint8_t* in = input.data();
   const size_t size = input.size();
   size_t pos = 0;
   uint8_t* o = out;
   while (pos < size) {
-    // Three output bytes at most for each input byte so far: the room left
-    // is at least the input left, as copy_ascii needs.
-    size_t run = copy_ascii(in + pos, size - pos, o);
-    o += run;
-    pos += run;
-    while (pos < size && in[pos] >= 0x80) {
-      const uint8_t leading = in[pos];
-      if (leading == 0x80 || leading == 0xFF || size - pos < 2) {
-        o += write_replacement(o);
-        had_errors = true;
-        ++pos;
-        continue;
-      }
-      const uint8_t byte = in[pos + 1];
-      if (in_range(byte, 0x40, 0x7E) || in_range(byte, 0xA1, 0xFE)) {
-        const uint8_t offset = byte < 0x7F ? 0x40 : 0x62;
-        const uint32_t pointer = (uint32_t{leading} - 0x81) * 157 + (byte - offset);
-        if (pointer >= 1133 && pointer <= 1166) {
-          const TwoCodePoints* pair = std::find_if(std::begin(kTwoCodePoints), std::end(kTwoCodePoints),
-                                                   [&](const TwoCodePoints& p) { return p.pointer == pointer; });
-          if (pair != std::end(kTwoCodePoints)) {
-            o += write_utf8(pair->first, o);
-            o += write_utf8(pair->second, o);
-            pos += 2;
-            continue;
-          }
-        }
-        if (pointer >= tables::kFirstPointer) {
-          char32_t cp = code_point_at(pointer - tables::kFirstPointer);
-          if (cp != kNoCodePoint) {
-            // At least two input bytes for this character and at most three
-            // bytes written per input byte before it: room for a padded write.
-            o += write_utf8_padded(cp, o);
-            pos += 2;
-            continue;
-          }
-        }
-      }
+    if constexpr (kFast) {
+      decode_ascii_and_pairs(kPairLayout, tables::kDecode, in, size, pos, o);
+      if (pos == size) break;
+    }
+    const uint8_t leading = in[pos];
+    if (leading < 0x80) {
+      *o++ = leading;
+      ++pos;
+      continue;
+    }
+    if (leading == 0x80 || leading == 0xFF || size - pos < 2) {
       o += write_replacement(o);
       had_errors = true;
-      pos += byte < 0x80 ? 1 : 2;
+      ++pos;
+      continue;
     }
+    const uint8_t byte = in[pos + 1];
+    if (in_range(byte, 0x40, 0x7E) || in_range(byte, 0xA1, 0xFE)) {
+      const uint8_t offset = byte < 0x7F ? 0x40 : 0x62;
+      const uint32_t pointer = (uint32_t{leading} - 0x81) * 157 + (byte - offset);
+      if (pointer >= 1133 && pointer <= 1166) {
+        const TwoCodePoints* pair = std::find_if(std::begin(kTwoCodePoints), std::end(kTwoCodePoints),
+                                                 [&](const TwoCodePoints& p) { return p.pointer == pointer; });
+        if (pair != std::end(kTwoCodePoints)) {
+          o += write_utf8(pair->first, o);
+          o += write_utf8(pair->second, o);
+          pos += 2;
+          continue;
+        }
+      }
+      if (pointer >= tables::kFirstPointer) {
+        // At least two input bytes for this character and at most three
+        // bytes written per input byte before it: room for write_entry's
+        // four bytes.
+        const size_t written = write_entry(Rows::entry(tables::kDecode, pointer - tables::kFirstPointer), o);
+        if (written != 0) {
+          o += written;
+          pos += 2;
+          continue;
+        }
+      }
+    }
+    o += write_replacement(o);
+    had_errors = true;
+    pos += byte < 0x80 ? 1 : 2;
   }
   return static_cast<size_t>(o - out);
+}
+
+}  // namespace
+
+size_t decode_big5(Bytes input, uint8_t* out, bool& had_errors) { return decode_big5_with<true>(input, out, had_errors); }
+
+size_t decode_big5_plain(Bytes input, uint8_t* out, bool& had_errors) {
+  return decode_big5_with<false>(input, out, had_errors);
 }
 
 // https://encoding.spec.whatwg.org/#big5-encoder

@@ -1,11 +1,14 @@
 // EUC-JP: ASCII, 0x8E + half-width katakana, two bytes of JIS X 0208 and,
 // when decoding only, 0x8F + two bytes of JIS X 0212.
 #include <cstring>
+#include <iterator>
 
 #include "charset/ascii.h"
 #include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/jis.h"
+#include "charset/pair_run.h"
+#include "charset/tables/jis.h"
 #include "charset/unicode.h"
 
 namespace strictcodec::charset {
@@ -14,14 +17,20 @@ namespace {
 
 inline bool in_range(uint32_t value, uint32_t first, uint32_t last) { return value - first <= last - first; }
 
-}  // namespace
+// Leads and trails 0xA1 to 0xFE: index jis0208 in rows of 94.
+constexpr PairLayout kPairLayout = make_pair_layout<jis::Jis0208Rows>(
+    [](int lead) { return lead >= 0xA1 && lead <= 0xFE ? (lead - 0xA1) * int{jis::Jis0208Rows::kStride} : -1; },
+    [](int trail) { return trail >= 0xA1 && trail <= 0xFE ? trail - 0xA1 : -1; });
+static_assert(pair_layout_fits<jis::Jis0208Rows>(kPairLayout));
 
 // https://encoding.spec.whatwg.org/#euc-jp-decoder
 // Read with a position instead of the lead and JIS0212 states: restoring an
 // ASCII byte to the queue is resuming at it, and the end of the input inside
 // a sequence is one error for everything left. Every step writes at most
-// three bytes per byte it consumes.
-size_t decode_euc_jp(Bytes input, uint8_t* out, bool& had_errors) {
+// three bytes per byte it consumes. kFast puts the fast step before the
+// full decoder, which then sees only what the step leaves.
+template <bool kFast>
+size_t decode_euc_jp_with(Bytes input, uint8_t* out, bool& had_errors) {
   const uint8_t* in = input.data();
   size_t size = input.size();
   size_t pos = 0;
@@ -31,11 +40,14 @@ size_t decode_euc_jp(Bytes input, uint8_t* out, bool& had_errors) {
     had_errors = true;
   };
   while (pos < size) {
+    if constexpr (kFast) {
+      decode_ascii_and_pairs(kPairLayout, jis_tables::kJis0208, in, size, pos, o);
+      if (pos == size) break;
+    }
     uint32_t byte = in[pos];
     if (byte < 0x80) {
-      size_t run = copy_ascii(in + pos, size - pos, o);
-      o += run;
-      pos += run;
+      *o++ = static_cast<uint8_t>(byte);
+      ++pos;
       continue;
     }
     if (in_range(byte, 0xA1, 0xFE)) {
@@ -44,11 +56,13 @@ size_t decode_euc_jp(Bytes input, uint8_t* out, bool& had_errors) {
         break;
       }
       uint32_t trail = in[pos + 1];
-      char32_t cp = in_range(trail, 0xA1, 0xFE) ? jis::jis0208_code_point((byte - 0xA1) * 94 + (trail - 0xA1)) : 0;
-      if (cp != 0) {
-        // At least two input bytes for this character and at most three
-        // bytes written per input byte before it: room for a padded write.
-        o += write_utf8_padded(cp, o);
+      // At least two input bytes for this character and at most three
+      // bytes written per input byte before it: room for write_entry's
+      // four bytes.
+      size_t written =
+          in_range(trail, 0xA1, 0xFE) ? write_entry(jis::jis0208_entry((byte - 0xA1) * 94 + (trail - 0xA1)), o) : 0;
+      if (written != 0) {
+        o += written;
         pos += 2;
         continue;
       }
@@ -104,6 +118,16 @@ size_t decode_euc_jp(Bytes input, uint8_t* out, bool& had_errors) {
     ++pos;
   }
   return static_cast<size_t>(o - out);
+}
+
+}  // namespace
+
+size_t decode_euc_jp(Bytes input, uint8_t* out, bool& had_errors) {
+  return decode_euc_jp_with<true>(input, out, had_errors);
+}
+
+size_t decode_euc_jp_plain(Bytes input, uint8_t* out, bool& had_errors) {
+  return decode_euc_jp_with<false>(input, out, had_errors);
 }
 
 // https://encoding.spec.whatwg.org/#euc-jp-encoder

@@ -1,6 +1,7 @@
 // The gb18030 codec, whose encoder also serves GBK (Encoding::gbk).
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "charset/ascii.h"
 #include "charset/code_point_table.h"
@@ -43,13 +44,27 @@ uint32_t ranges_pointer(char32_t cp) {
   return range.pointer + (cp - range.code_point);
 }
 
-}  // namespace
+// Two-byte pointers: leads 0x81 to 0xFE, trails 0x40 to 0x7E and 0x80 to
+// 0xFE.
+using Rows = DecodeRows<tables::kDecodeRowLength, tables::kDecodeRowCount, tables::kDecodeRunLength>;
+static_assert(Rows::kSize == std::size(tables::kDecode));
+constexpr PairLayout kPairLayout = make_pair_layout<Rows>(
+    [](int lead) { return in_range(lead, 0x81, 0xFE) ? (lead - 0x81) * int{Rows::kStride} : -1; },
+    [](int trail) {
+      if (in_range(trail, 0x40, 0x7E)) return trail - 0x40;
+      if (in_range(trail, 0x80, 0xFE)) return trail - 0x41;
+      return -1;
+    });
+static_assert(pair_layout_fits<Rows>(kPairLayout));
 
 // https://encoding.spec.whatwg.org/#gb18030-decoder
 // Read with a position instead of the first/second/third state: restoring
 // bytes to the queue is resuming one byte after the lead, and the end of
-// the input inside a sequence is one error for everything left.
-size_t decode_gb18030(Bytes input, uint8_t* out, bool& had_errors) {
+// the input inside a sequence is one error for everything left. kFast puts
+// the fast step before the full decoder, which then sees only what the
+// step leaves.
+template <bool kFast>
+size_t decode_gb18030_with(Bytes input, uint8_t* out, bool& had_errors) {
   const uint8_t* in = input.data();
   const size_t size = input.size();
   size_t pos = 0;
@@ -59,99 +74,90 @@ size_t decode_gb18030(Bytes input, uint8_t* out, bool& had_errors) {
     had_errors = true;
   };
   while (pos < size) {
-    // Three output bytes at most for each input byte so far: the room left
-    // is at least the input left, as copy_ascii needs, and four bytes fit
-    // while two input bytes are left.
-    decode_ascii_and_pairs(in, size, pos, o, [](uint32_t byte, uint32_t next) {
-      const uint32_t lead = byte - 0x81u;
-      const uint32_t trail = next - 0x40u;
-      const bool pair = lead < 0x7E && trail < 0xBF && trail != 0x3F;
-      const char32_t cp = tables::kDecode[pair ? lead * 190 + trail - (trail > 0x3F) : 0];
-      return PairLookup{pair, cp};
-    });
-    size_t run = copy_ascii(in + pos, size - pos, o);
-    o += run;
-    pos += run;
-    while (pos < size && in[pos] >= 0x80) {
-      // A two-byte pointer first, the common case; every one has a code
-      // point. Two input bytes for at most three output bytes leave room
-      // for write_utf8_padded's fourth.
-      if (size - pos >= 2) {
-        const uint32_t lead = in[pos] - 0x81u;
-        const uint32_t trail = in[pos + 1] - 0x40u;
-        if (lead < 0x7E && trail < 0xBF && trail != 0x3F) {
-          o += write_utf8_padded(tables::kDecode[lead * 190 + trail - (trail > 0x3F)], o);
-          pos += 2;
-          continue;
-        }
-      }
-      const uint8_t first = in[pos];
-      if (first == 0x80) {
-        o += write_utf8(0x20AC, o);
-        ++pos;
-        continue;
-      }
-      if (first == 0xFF) {
+    if constexpr (kFast) {
+      decode_ascii_and_pairs(kPairLayout, tables::kDecode, in, size, pos, o);
+      if (pos == size) break;
+    }
+    const uint8_t first = in[pos];
+    if (first < 0x80) {
+      *o++ = first;
+      ++pos;
+      continue;
+    }
+    if (first == 0x80) {
+      o += write_utf8(0x20AC, o);
+      ++pos;
+      continue;
+    }
+    if (first == 0xFF) {
+      error();
+      ++pos;
+      continue;
+    }
+    const size_t left = size - pos;
+    if (left < 2) {
+      error();
+      break;
+    }
+    const uint8_t second = in[pos + 1];
+    if (in_range(second, 0x30, 0x39)) {
+      if (left < 3) {
         error();
-        ++pos;
-        continue;
-      }
-      const size_t left = size - pos;
-      if (left < 2) {
-        error();
-        pos = size;
         break;
       }
-      const uint8_t second = in[pos + 1];
-      if (in_range(second, 0x30, 0x39)) {
-        if (left < 3) {
-          error();
-          pos = size;
-          break;
-        }
-        const uint8_t third = in[pos + 2];
-        if (!in_range(third, 0x81, 0xFE)) {
-          error();  // second and third are read again
-          ++pos;
-          continue;
-        }
-        if (left < 4) {
-          error();
-          pos = size;
-          break;
-        }
-        const uint8_t fourth = in[pos + 3];
-        if (!in_range(fourth, 0x30, 0x39)) {
-          error();  // second, third and fourth are read again
-          ++pos;
-          continue;
-        }
-        // At most 125 * 12600 + 12599, far below 2^32.
-        uint32_t pointer = (uint32_t{first} - 0x81) * (10 * 126 * 10) + (uint32_t{second} - 0x30) * (10 * 126) +
-                           (uint32_t{third} - 0x81) * 10 + (uint32_t{fourth} - 0x30);
-        pos += 4;
-        char32_t cp = ranges_code_point(pointer);
-        if (cp == kNoCodePoint) {
-          error();
-        } else {
-          o += write_utf8(cp, o);
-        }
+      const uint8_t third = in[pos + 2];
+      if (!in_range(third, 0x81, 0xFE)) {
+        error();  // second and third are read again
+        ++pos;
         continue;
       }
-      if (in_range(second, 0x40, 0x7E) || in_range(second, 0x80, 0xFE)) {
-        const uint8_t offset = second < 0x7F ? 0x40 : 0x41;
-        char32_t cp = tables::kDecode[(first - 0x81) * 190 + (second - offset)];
-        if (cp != kNoCodePoint) {
-          o += write_utf8(cp, o);
-          pos += 2;
-          continue;
-        }
+      if (left < 4) {
+        error();
+        break;
       }
-      error();
-      pos += second < 0x80 ? 1 : 2;  // an ASCII trail is read again
+      const uint8_t fourth = in[pos + 3];
+      if (!in_range(fourth, 0x30, 0x39)) {
+        error();  // second, third and fourth are read again
+        ++pos;
+        continue;
+      }
+      // At most 125 * 12600 + 12599, far below 2^32.
+      uint32_t pointer = (uint32_t{first} - 0x81) * (10 * 126 * 10) + (uint32_t{second} - 0x30) * (10 * 126) +
+                         (uint32_t{third} - 0x81) * 10 + (uint32_t{fourth} - 0x30);
+      pos += 4;
+      char32_t cp = ranges_code_point(pointer);
+      if (cp == kNoCodePoint) {
+        error();
+      } else {
+        o += write_utf8(cp, o);
+      }
+      continue;
     }
+    if (in_range(second, 0x40, 0x7E) || in_range(second, 0x80, 0xFE)) {
+      const uint8_t offset = second < 0x7F ? 0x40 : 0x41;
+      // Two input bytes for at most three output bytes leave room for
+      // write_entry's fourth.
+      const size_t written = write_entry(Rows::entry(tables::kDecode, (first - 0x81) * 190 + (second - offset)), o);
+      if (written != 0) {
+        o += written;
+        pos += 2;
+        continue;
+      }
+    }
+    error();
+    pos += second < 0x80 ? 1 : 2;  // an ASCII trail is read again
   }
   return static_cast<size_t>(o - out);
+}
+
+}  // namespace
+
+size_t decode_gb18030(Bytes input, uint8_t* out, bool& had_errors) {
+  return decode_gb18030_with<true>(input, out, had_errors);
+}
+
+size_t decode_gb18030_plain(Bytes input, uint8_t* out, bool& had_errors) {
+  return decode_gb18030_with<false>(input, out, had_errors);
 }
 
 // https://encoding.spec.whatwg.org/#gb18030-encoder

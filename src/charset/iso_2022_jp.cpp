@@ -6,6 +6,7 @@
 #include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/jis.h"
+#include "charset/tables/jis.h"
 #include "charset/unicode.h"
 
 namespace strictcodec::charset {
@@ -67,13 +68,18 @@ size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
     }
     if (state == DecoderState::LeadByte) {
       // Pairs of the two-byte set without going through the trail byte
-      // state; a pair with no code point is left to the switch.
-      while (size - pos >= 2 && in_range(in[pos], 0x21, 0x7E) && in_range(in[pos + 1], 0x21, 0x7E)) {
-        char32_t cp = jis::jis0208_code_point((in[pos] - 0x21u) * 94 + (in[pos + 1] - 0x21u));
-        if (cp == 0) break;
+      // state; a pair whose entry holds no UTF-8 bytes is left to the
+      // switch. Bytes 0x21 to 0x7E are rows and cells of index jis0208.
+      while (size - pos >= 2) {
+        const uint32_t row = in[pos] - 0x21u;
+        const uint32_t cell = in[pos + 1] - 0x21u;
+        if (row >= 94 || cell >= 94) break;
+        const uint32_t entry = jis_tables::kJis0208[row * jis::Jis0208Rows::kStride + cell];
+        if (entry >= kNotUtf8Word) break;
         // Two input bytes, at most three output bytes per input byte
-        // before them: room for a padded write.
-        o += write_utf8_padded(cp, o);
+        // before them: room for four bytes.
+        store_utf8_word(entry, o);
+        o += 3;
         pos += 2;
         output = false;
       }
@@ -162,13 +168,13 @@ size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
         } else if (!end && in_range(byte, 0x21, 0x7E)) {
           state = DecoderState::LeadByte;
           uint32_t pointer = (leading - 0x21u) * 94 + (byte - 0x21u);
-          char32_t cp = jis::jis0208_code_point(pointer);
-          if (cp == 0) {
+          // The lead byte wrote nothing and at most three bytes were written per
+          // input byte before it: room for write_entry's four bytes.
+          size_t written = write_entry(jis::jis0208_entry(pointer), o);
+          if (written == 0) {
             error();
           } else {
-            // The lead byte wrote nothing and at most three bytes were written per
-            // input byte before it: room for a padded write.
-            o += write_utf8_padded(cp, o);
+            o += written;
           }
         } else {
           state = DecoderState::LeadByte;

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "charset/code_point_table.h"
+#include "charset/pair_run.h"
 #include "charset/tables/jis.h"
+#include "charset/unicode.h"
 
 namespace strictcodec::charset::jis {
 
@@ -23,11 +26,14 @@ inline char32_t row_lookup(const uint8_t* rows, uint32_t row_count, const uint16
 
 }  // namespace detail
 
-// https://encoding.spec.whatwg.org/#index-code-point in index jis0208; 0 when
-// the pointer has no entry (no entry maps to U+0000).
-inline char32_t jis0208_code_point(uint32_t pointer) {
-  return pointer < jis_tables::kJis0208PointerCount ? jis_tables::kJis0208[pointer] : 0;
-}
+using Jis0208Rows =
+    DecodeRows<jis_tables::kJis0208RowLength, jis_tables::kJis0208RowCount, jis_tables::kJis0208RunLength>;
+static_assert(Jis0208Rows::kSize == std::size(jis_tables::kJis0208));
+
+// https://encoding.spec.whatwg.org/#index-code-point in index jis0208, as
+// the pointer's decode table entry (see unicode.h): "none" for a pointer
+// without one.
+inline uint32_t jis0208_entry(uint32_t pointer) { return Jis0208Rows::entry(jis_tables::kJis0208, pointer); }
 
 // https://encoding.spec.whatwg.org/#index-code-point in index jis0212; 0 when
 // the pointer has no entry.

@@ -1,12 +1,14 @@
 // Shift_JIS: ASCII, single-byte half-width katakana, and two bytes of
 // JIS X 0208 (with its extensions) in the lead/trail layout of 188 cells.
 #include <cstring>
+#include <iterator>
 
 #include "charset/ascii.h"
 #include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/jis.h"
 #include "charset/pair_run.h"
+#include "charset/tables/jis.h"
 #include "charset/unicode.h"
 
 namespace strictcodec::charset {
@@ -18,34 +20,45 @@ inline bool in_range(uint32_t value, uint32_t first, uint32_t last) { return val
 constexpr uint32_t kEudcFirst = 8836;
 constexpr uint32_t kEudcLast = 10715;
 
-}  // namespace
+// Pairs of leads 0x81 to 0x9F, 0xE0 to 0xEF and 0xFA to 0xFC: the
+// pointers of index jis0208 outside the end-user-defined range, which leads
+// 0xF0 to 0xF9 leave to the full decoder. The 188 trails of a lead are two
+// rows of the table.
+constexpr PairLayout kPairLayout = make_pair_layout<jis::Jis0208Rows>(
+    [](int lead) {
+      constexpr int kLeadRows = 2 * jis::Jis0208Rows::kStride;
+      if (lead >= 0x81 && lead <= 0x9F) return (lead - 0x81) * kLeadRows;
+      if ((lead >= 0xE0 && lead <= 0xEF) || (lead >= 0xFA && lead <= 0xFC)) return (lead - 0xC1) * kLeadRows;
+      return -1;
+    },
+    [](int trail) {
+      int cell = -1;
+      if (trail >= 0x40 && trail <= 0x7E) cell = trail - 0x40;
+      if (trail >= 0x80 && trail <= 0xFC) cell = trail - 0x41;
+      return cell < 94 ? cell : cell + 1;
+    });
+static_assert(pair_layout_fits<jis::Jis0208Rows>(kPairLayout));
 
 // https://encoding.spec.whatwg.org/#shift_jis-decoder
 // Read with a position instead of the lead state: restoring an ASCII trail
 // to the queue is resuming one byte after the lead. Every step writes at
-// most three bytes per byte it consumes.
-size_t decode_shift_jis(Bytes input, uint8_t* out, bool& had_errors) {
+// most three bytes per byte it consumes. kFast puts the fast step before
+// the full decoder, which then sees only what the step leaves.
+template <bool kFast>
+size_t decode_shift_jis_with(Bytes input, uint8_t* out, bool& had_errors) {
   const uint8_t* in = input.data();
   size_t size = input.size();
   size_t pos = 0;
   uint8_t* o = out;
   while (pos < size) {
-    // The two-byte characters of leads 0x81 to 0x9F and 0xE0 to 0xEF
-    // (pointers below the end-user-defined range) go through the fast step.
-    decode_ascii_and_pairs(in, size, pos, o, [](uint32_t lead, uint32_t next) {
-      const uint32_t trail = next - 0x40u;
-      const bool pair = (in_range(lead, 0x81, 0x9F) || in_range(lead, 0xE0, 0xEF)) && trail <= 0xFC - 0x40 &&
-                        trail != 0x7F - 0x40;
-      const uint32_t pointer = (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + trail - (trail > 0x7F - 0x40);
-      const char32_t cp = jis::jis0208_code_point(pair ? pointer : 0);
-      return PairLookup{pair, cp};
-    });
-    if (pos == size) break;
+    if constexpr (kFast) {
+      decode_ascii_and_pairs(kPairLayout, jis_tables::kJis0208, in, size, pos, o);
+      if (pos == size) break;
+    }
     uint32_t byte = in[pos];
     if (byte < 0x80) {
-      size_t run = copy_ascii(in + pos, size - pos, o);
-      o += run;
-      pos += run;
+      *o++ = static_cast<uint8_t>(byte);
+      ++pos;
       continue;
     }
     if (in_range(byte, 0x81, 0x9F) || in_range(byte, 0xE0, 0xFC)) {
@@ -56,18 +69,19 @@ size_t decode_shift_jis(Bytes input, uint8_t* out, bool& had_errors) {
         break;
       }
       uint32_t trail = in[pos + 1];
-      char32_t cp = 0;
+      size_t written = 0;
       if (in_range(trail, 0x40, 0x7E) || in_range(trail, 0x80, 0xFC)) {
         uint32_t offset = trail < 0x7F ? 0x40 : 0x41;
         uint32_t lead_offset = byte < 0xA0 ? 0x81 : 0xC1;
         uint32_t pointer = (byte - lead_offset) * 188 + trail - offset;
-        // Windows' end-user-defined characters, in the Private Use Area.
-        cp = in_range(pointer, kEudcFirst, kEudcLast) ? 0xE000 - kEudcFirst + pointer : jis::jis0208_code_point(pointer);
-      }
-      if (cp != 0) {
         // At least two input bytes for this character and at most three
-        // bytes written per input byte before it: room for a padded write.
-        o += write_utf8_padded(cp, o);
+        // bytes written per input byte before it: room for four bytes.
+        // Windows' end-user-defined characters are in the Private Use Area.
+        written = in_range(pointer, kEudcFirst, kEudcLast) ? write_utf8(0xE000 - kEudcFirst + pointer, o)
+                                                           : write_entry(jis::jis0208_entry(pointer), o);
+      }
+      if (written != 0) {
+        o += written;
         pos += 2;
         continue;
       }
@@ -88,6 +102,16 @@ size_t decode_shift_jis(Bytes input, uint8_t* out, bool& had_errors) {
     }
   }
   return static_cast<size_t>(o - out);
+}
+
+}  // namespace
+
+size_t decode_shift_jis(Bytes input, uint8_t* out, bool& had_errors) {
+  return decode_shift_jis_with<true>(input, out, had_errors);
+}
+
+size_t decode_shift_jis_plain(Bytes input, uint8_t* out, bool& had_errors) {
+  return decode_shift_jis_with<false>(input, out, had_errors);
 }
 
 // https://encoding.spec.whatwg.org/#shift_jis-encoder

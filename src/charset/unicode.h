@@ -78,6 +78,22 @@ inline uint32_t load_le32(const uint8_t* in) {
 #endif
 }
 
+// A decode table entry (tools/lib/decode_words.mjs) is utf8_word of a
+// character from U+0800 to U+FFFF, which has the top bit clear, or else
+// kNotUtf8Word | code point, with code point 0 for a pointer that has none.
+inline constexpr uint32_t kNotUtf8Word = 0x80000000;
+
+// Writes the character of `entry` at `out`, which has room for four bytes;
+// returns the bytes written, 0 for an entry without a code point.
+inline size_t write_entry(uint32_t entry, uint8_t* out) {
+  if (entry < kNotUtf8Word) {
+    store_utf8_word(entry, out);
+    return 3;
+  }
+  const char32_t cp = entry & ~kNotUtf8Word;
+  return cp == 0 ? 0 : write_utf8(cp, out);
+}
+
 inline size_t write_replacement(uint8_t* out) {
   out[0] = 0xEF;
   out[1] = 0xBF;

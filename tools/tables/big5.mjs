@@ -1,31 +1,38 @@
-// Tables of the Big5 codec: index Big5 by pointer (code points split into a
-// low 16-bit half and a plane-2 bit) and the encoder's bytes by code point.
+// Tables of the Big5 codec: index Big5 by pointer (decode entries,
+// tools/lib/decode_words.mjs) and the encoder's bytes by code point.
 import { cppTable } from '../lib/code_point_table.mjs';
+import { decodeEntry, decodeEntryRows, decodeTableDeclaration, kNotUtf8Word } from '../lib/decode_words.mjs';
 import { hex, rows } from './gb18030.mjs';
 
 const kFirstLead = 0x81;
+const kRow = 157;
 const kEndPointer = (0xfe - kFirstLead + 1) * 157;
 // https://encoding.spec.whatwg.org/#index-big5-pointer: the encoder skips
 // the Hong Kong extensions below this pointer and takes the last pointer of
 // these code points instead of the first.
 const kFirstEncodedPointer = (0xa1 - 0x81) * 157;
 const kLastPointerWins = new Set([0x2550, 0x255e, 0x2561, 0x256a, 0x5341, 0x5345]);
+// https://encoding.spec.whatwg.org/#big5-decoder: pointers that decode to
+// two code points, whatever the index says; their entries are never
+// UTF-8 bytes, so the decoder's fast step leaves them to the full one.
+const kTwoCodePointPointers = new Set([1133, 1135, 1164, 1166]);
 
 export function generate(data) {
   const index = data.readIndex('big5');
   const firstPointer = Math.min(...index.map(([p]) => p));
   const count = kEndPointer - firstPointer;
-  const low = new Array(count).fill(0);
-  const plane2 = new Array(Math.ceil(count / 8)).fill(0);
+  if (count % kRow !== 0) throw new Error('index-big5: the first pointer does not start a row');
+  const entries = new Array(count).fill(kNotUtf8Word);
   const seen = new Set();
   for (const [pointer, cp] of index) {
     if (pointer >= kEndPointer || seen.has(pointer) || cp === 0 || (cp > 0xffff && cp >> 16 !== 2)) {
       throw new Error(`index-big5: unexpected entry ${pointer}`);
     }
     seen.add(pointer);
-    const at = pointer - firstPointer;
-    low[at] = cp & 0xffff;
-    if (cp > 0xffff) plane2[at >> 3] |= 1 << (at & 7);
+    entries[pointer - firstPointer] = kTwoCodePointPointers.has(pointer) ? (kNotUtf8Word | cp) >>> 0 : decodeEntry(cp);
+  }
+  for (const pointer of kTwoCodePointPointers) {
+    if (pointer < firstPointer || pointer >= kEndPointer) throw new Error(`index-big5: ${pointer} is outside the table`);
   }
 
   const chosen = new Map();
@@ -52,13 +59,14 @@ export function generate(data) {
 
 namespace strictcodec::charset::big5_tables {
 
-// Index Big5 from kFirstPointer up to the last pointer of lead 0xFE: the
-// low 16 bits of each code point (0 with the plane bit clear: no code
-// point) and a bit per pointer for code points in plane 2 (U+2xxxx).
+// Index Big5 from kFirstPointer up to the last pointer of lead 0xFE, the
+// decode entry of kFirstPointer + i as pointer i, in rows of 157
+// (tools/lib/decode_words.mjs): the UTF-8 bytes of a three-byte character,
+// else kNotUtf8Word (charset/unicode.h) | code point (0: no code point).
+// Pointers ${[...kTwoCodePointPointers].join(', ')} never hold UTF-8 bytes.
 inline constexpr uint32_t kFirstPointer = ${firstPointer};
 inline constexpr size_t kPointerCount = ${count};
-extern const uint16_t kDecodeLow[kPointerCount];
-extern const uint8_t kDecodePlane2[(kPointerCount + 7) / 8];
+${decodeTableDeclaration('kDecode', kRow, count / kRow)}
 
 // The encoder's pointer of a code point: none below ${kFirstEncodedPointer}, the first pointer of a
 // code point listed twice except for U+2550, U+255E, U+2561, U+256A, U+5341
@@ -77,12 +85,8 @@ extern const uint16_t kEncodePlane2Bytes[kPlane2Count];
 
 namespace strictcodec::charset::big5_tables {
 
-const uint16_t kDecodeLow[kPointerCount] = {
-${rows(low, 12, (v) => hex(v, 4))}
-};
-
-const uint8_t kDecodePlane2[(kPointerCount + 7) / 8] = {
-${rows(plane2, 16, (v) => hex(v, 2))}
+const uint32_t kDecode[kDecodeRowCount * (kDecodeRowLength + 1) + 2 * kDecodeRunLength] = {
+${decodeEntryRows(entries, kRow, count / kRow)}
 };
 
 ${encode.source}

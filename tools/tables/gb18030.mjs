@@ -1,6 +1,8 @@
-// Tables of the gb18030 and GBK codecs: index gb18030 by pointer, its
-// two-byte encoder as a code point table, and index gb18030 ranges.
+// Tables of the gb18030 and GBK codecs: index gb18030 by pointer (decode
+// entries, tools/lib/decode_words.mjs), its two-byte encoder as a code
+// point table, and index gb18030 ranges.
 import { cppTable } from '../lib/code_point_table.mjs';
+import { decodeEntry, decodeEntryRows, decodeTableDeclaration } from '../lib/decode_words.mjs';
 
 // 0x-prefixed upper-case hex, zero-padded to `width` digits.
 export function hex(value, width = 1) {
@@ -66,9 +68,10 @@ export function generate(data) {
 
 namespace strictcodec::charset::gb18030_tables {
 
-// Code point of each two-byte pointer; every pointer has one.
-inline constexpr size_t kPointerCount = ${kPointerCount};
-extern const uint16_t kDecode[kPointerCount];
+// Decode entry of each two-byte pointer (every pointer has a code point),
+// in rows of 190 (tools/lib/decode_words.mjs): the UTF-8 bytes of a
+// three-byte character, else kNotUtf8Word (charset/unicode.h) | code point.
+${decodeTableDeclaration('kDecode', 190, 126)}
 
 // The two-byte encoder, a table for lookup_code_point: lead << 8 | trail
 // of each code point, from the encoder's Private Use table or else the
@@ -92,8 +95,8 @@ extern const Range kRanges[kRangeCount];
 
 namespace strictcodec::charset::gb18030_tables {
 
-const uint16_t kDecode[kPointerCount] = {
-${rows(decode, 12, (v) => hex(v, 4))}
+const uint32_t kDecode[kDecodeRowCount * (kDecodeRowLength + 1) + 2 * kDecodeRunLength] = {
+${decodeEntryRows(decode.map(decodeEntry), 190, 126)}
 };
 
 ${encode.source}

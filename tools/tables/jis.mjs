@@ -3,17 +3,22 @@
 // how they are read).
 //
 // Decoding: index jis0208, read for most characters of all three
-// encodings, is one flat table by pointer; index jis0212 is cut into rows of
+// encodings, is one flat table of decode entries by pointer
+// (tools/lib/decode_words.mjs); index jis0212 is cut into rows of
 // 94 pointers, a row with no entry having no cells. Encoding: the first pointer of every code point of index
 // jis0208, plus one, and the two Shift_JIS bytes of every code point, in code
 // point tables (tools/lib/code_point_table.mjs).
 import { cppTable } from '../lib/code_point_table.mjs';
+import { decodeEntry, decodeEntryRows, decodeTableDeclaration } from '../lib/decode_words.mjs';
 
 const kRow = 94;
 const kNoRow = 0xff;
 // Index Shift_JIS pointer: index jis0208 without these pointers.
 const kShiftJisExcludedFirst = 8272;
 const kShiftJisExcludedLast = 8835;
+// Rows of the decode table: every pointer of Shift_JIS leads up to 0xFC,
+// two rows of 94 per lead, so that its decoder needs no bound.
+const kJis0208Rows = (0xfc - 0xc1 + 1) * 2;
 
 function rows(values, per, fmt, indent = '    ') {
   const out = [];
@@ -112,9 +117,11 @@ namespace strictcodec::charset::jis_tables {
 inline constexpr uint32_t kRowLength = ${kRow};
 inline constexpr uint8_t kNoRow = 0x${kNoRow.toString(16).toUpperCase()};
 
-// index jis0208, pointer -> code point (0: no entry).
-inline constexpr uint32_t kJis0208PointerCount = ${flat0208.length};
-extern const uint16_t kJis0208[kJis0208PointerCount];
+// index jis0208, pointer -> decode entry in rows of 94
+// (tools/lib/decode_words.mjs): the UTF-8 bytes of a three-byte character,
+// else kNotUtf8Word (charset/unicode.h) | code point (0: no entry). The
+// rows go on to the last pointer of Shift_JIS lead 0xFC, beyond the index.
+${decodeTableDeclaration('kJis0208', kRow, kJis0208Rows, 2 * (kRow + 1))}
 
 // index jis0208, code point -> first pointer + 1 (0: none), a table for
 // lookup_code_point.
@@ -140,8 +147,8 @@ extern const uint16_t kIso2022JpKatakana[${katakana.length}];
 
 namespace strictcodec::charset::jis_tables {
 
-const uint16_t kJis0208[kJis0208PointerCount] = {
-${rows(flat0208, 12, hex4)}
+const uint32_t kJis0208[kJis0208RowCount * (kJis0208RowLength + 1) + 2 * kJis0208RunLength] = {
+${decodeEntryRows(flat0208.map(decodeEntry), kRow, kJis0208Rows, 2 * (kRow + 1))}
 };
 
 ${encode0208.source}

@@ -8,13 +8,17 @@
 
 namespace strictcodec::charset::big5_tables {
 
-// Index Big5 from kFirstPointer up to the last pointer of lead 0xFE: the
-// low 16 bits of each code point (0 with the plane bit clear: no code
-// point) and a bit per pointer for code points in plane 2 (U+2xxxx).
+// Index Big5 from kFirstPointer up to the last pointer of lead 0xFE, the
+// decode entry of kFirstPointer + i as pointer i, in rows of 157
+// (tools/lib/decode_words.mjs): the UTF-8 bytes of a three-byte character,
+// else kNotUtf8Word (charset/unicode.h) | code point (0: no code point).
+// Pointers 1133, 1135, 1164, 1166 never hold UTF-8 bytes.
 inline constexpr uint32_t kFirstPointer = 942;
 inline constexpr size_t kPointerCount = 18840;
-extern const uint16_t kDecodeLow[kPointerCount];
-extern const uint8_t kDecodePlane2[(kPointerCount + 7) / 8];
+inline constexpr uint32_t kDecodeRowLength = 157;
+inline constexpr uint32_t kDecodeRowCount = 120;
+inline constexpr uint32_t kDecodeRunLength = 158;
+extern const uint32_t kDecode[kDecodeRowCount * (kDecodeRowLength + 1) + 2 * kDecodeRunLength];
 
 // The encoder's pointer of a code point: none below 5024, the first pointer of a
 // code point listed twice except for U+2550, U+255E, U+2561, U+256A, U+5341

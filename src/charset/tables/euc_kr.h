@@ -8,10 +8,13 @@
 
 namespace strictcodec::charset::euc_kr_tables {
 
-inline constexpr size_t kPointerCount = 23750;
-
-// Code point of each pointer, 0 where the index has none.
-extern const uint16_t kDecode[kPointerCount];
+// Decode entry of each pointer, in rows of 190 (tools/lib/decode_words.mjs):
+// the UTF-8 bytes of a three-byte character, else kNotUtf8Word
+// (charset/unicode.h) | code point (0 where the index has none).
+inline constexpr uint32_t kDecodeRowLength = 190;
+inline constexpr uint32_t kDecodeRowCount = 125;
+inline constexpr uint32_t kDecodeRunLength = 191;
+extern const uint32_t kDecode[kDecodeRowCount * (kDecodeRowLength + 1) + 2 * kDecodeRunLength];
 // The encoder's lead << 8 | trail for each code point (from its first
 // pointer), 0 for none: a table for lookup_code_point.
 extern const uint16_t kEncodeIndex[1024];

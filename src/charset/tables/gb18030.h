@@ -8,9 +8,13 @@
 
 namespace strictcodec::charset::gb18030_tables {
 
-// Code point of each two-byte pointer; every pointer has one.
-inline constexpr size_t kPointerCount = 23940;
-extern const uint16_t kDecode[kPointerCount];
+// Decode entry of each two-byte pointer (every pointer has a code point),
+// in rows of 190 (tools/lib/decode_words.mjs): the UTF-8 bytes of a
+// three-byte character, else kNotUtf8Word (charset/unicode.h) | code point.
+inline constexpr uint32_t kDecodeRowLength = 190;
+inline constexpr uint32_t kDecodeRowCount = 126;
+inline constexpr uint32_t kDecodeRunLength = 191;
+extern const uint32_t kDecode[kDecodeRowCount * (kDecodeRowLength + 1) + 2 * kDecodeRunLength];
 
 // The two-byte encoder, a table for lookup_code_point: lead << 8 | trail
 // of each code point, from the encoder's Private Use table or else the

@@ -10,9 +10,14 @@ namespace strictcodec::charset::jis_tables {
 inline constexpr uint32_t kRowLength = 94;
 inline constexpr uint8_t kNoRow = 0xFF;
 
-// index jis0208, pointer -> code point (0: no entry).
-inline constexpr uint32_t kJis0208PointerCount = 11104;
-extern const uint16_t kJis0208[kJis0208PointerCount];
+// index jis0208, pointer -> decode entry in rows of 94
+// (tools/lib/decode_words.mjs): the UTF-8 bytes of a three-byte character,
+// else kNotUtf8Word (charset/unicode.h) | code point (0: no entry). The
+// rows go on to the last pointer of Shift_JIS lead 0xFC, beyond the index.
+inline constexpr uint32_t kJis0208RowLength = 94;
+inline constexpr uint32_t kJis0208RowCount = 120;
+inline constexpr uint32_t kJis0208RunLength = 190;
+extern const uint32_t kJis0208[kJis0208RowCount * (kJis0208RowLength + 1) + 2 * kJis0208RunLength];
 
 // index jis0208, code point -> first pointer + 1 (0: none), a table for
 // lookup_code_point.
