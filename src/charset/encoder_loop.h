@@ -36,13 +36,16 @@ struct NoPairBytes {};
 // ASCII bytes with one.
 template <bool kAsciiBetween = true, class PairBytes>
 inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWriter& writer, PairBytes pair_bytes) {
+  if (size - pos < 4) return pos;
+  const uint8_t* p = in + pos;
+  const uint8_t* const last = in + size - 4;  // the last place with four bytes
   uint8_t* o = writer.cursor();
-  while (size - pos >= 4) {
-    const uint32_t word = load_le32(in + pos);
+  while (p <= last) {
+    const uint32_t word = load_le32(p);
     if ((word & 0xC0C0F0u) != 0x8080E0u) {
       if (!kAsciiBetween || (word & 0x8080u) != 0x8000u) break;
       *o++ = static_cast<uint8_t>(word);
-      ++pos;
+      ++p;
       continue;
     }
     const uint32_t block = ((word & 0x0Fu) << 6) | ((word >> 8) & 0x3Fu);
@@ -52,19 +55,19 @@ inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWrite
     o[0] = static_cast<uint8_t>(bytes >> 8);
     o[1] = static_cast<uint8_t>(bytes);
     o += 2;
-    pos += 3;
+    p += 3;
     if constexpr (kAsciiBetween) {
       // An ASCII byte right after the character (the space between words)
-      // is taken without a branch; pos < size, as four bytes were left.
-      const uint32_t next = in[pos];
+      // is taken without a branch; there is one, as four bytes were left.
+      const uint32_t next = *p;
       const uint32_t ascii = next < 0x80;
       o[0] = static_cast<uint8_t>(next);
       o += ascii;
-      pos += ascii;
+      p += ascii;
     }
   }
   writer.advance(static_cast<size_t>(o - writer.cursor()));
-  return pos;
+  return static_cast<size_t>(p - in);
 }
 
 // Runs of ASCII are copied as they are scanned; every other code point goes
