@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Side-by-side throughput of decode, encode and encodeWithBuffer against the
 // peers installed as dev dependencies and against the floors every call pays
-// (making a string from UTF-8, taking a string as UTF-8, copying the bytes).
+// (making a string from UTF-8, taking a string as UTF-8, copying the bytes),
+// both as JavaScript reaches them and as the functions must, through
+// Node-API (bench/floor/floor.cpp, built beside the addon).
 //
 //   node bench/run.mjs [--quick] [--fn decode,encode,encodeWithBuffer]
 //                      [--enc shift_jis,utf-8>gbk,...] [--size 32B,4KiB,1MiB]
@@ -67,12 +69,25 @@ const exodusSingle = require('@exodus/bytes/single-byte.js');
 const exodusMulti = require('@exodus/bytes/multi-byte.js');
 
 const PEERS = ['TextDecoder', 'iconv-lite', '@exodus/bytes'];
-const FLOORS = ['utf8 string', 'utf8 bytes', 'copy'];
 const FLOOR_TITLES = {
   'utf8 string': 'floor: Buffer#toString(utf8)',
   'utf8 bytes': 'floor: Buffer.from(text, utf8)',
   'copy': 'floor: copy (slice)',
+  'Node-API': 'floor: Node-API calls',
 };
+
+// The Node-API calls of each function without a conversion; absent when the
+// build has no strictcodec_floor.node (then its columns show —).
+function loadNapiFloor() {
+  const dir = process.env.STRICTCODEC_BUILD_DIR || path.join(root, 'build');
+  try {
+    return require(path.join(dir, 'strictcodec_floor.node'));
+  } catch {
+    console.error(`run.mjs: no strictcodec_floor.node in ${dir}; the Node-API floor is left out`);
+    return null;
+  }
+}
+const napiFloor = loadNapiFloor();
 // The floor each function's ratio is taken against.
 const FLOOR_OF = { decode: 'utf8 string', encode: 'utf8 bytes', encodeWithBuffer: 'copy' };
 
@@ -128,6 +143,7 @@ function buildRows(opts) {
         cs.set('@exodus/bytes', () => ex(bytes));
         const utf8 = m.utf8;
         cs.set('utf8 string', () => utf8.toString('utf8'));
+        if (napiFloor) cs.set('Node-API', () => napiFloor.string(utf8));
         cs.set('copy', copier(bytes));
         rows.push({ fn: 'decode', id: c.id, size: sizeName, inputBytes: bytes.length, expected: m.text,
                     expectedOf: { 'copy': bytes }, competitors: cs });
@@ -146,9 +162,10 @@ function buildRows(opts) {
         const ex = exodusEncoder(label);
         cs.set('@exodus/bytes', () => ex(text));
         cs.set('utf8 bytes', () => Buffer.from(text, 'utf8'));
+        if (napiFloor) cs.set('Node-API', () => napiFloor.text(text));
         cs.set('copy', copier(expected));
         rows.push({ fn: 'encode', id: c.id, size: sizeName, inputBytes: m.utf8.length, expected,
-                    expectedOf: { 'utf8 bytes': m.utf8 }, competitors: cs });
+                    expectedOf: { 'utf8 bytes': m.utf8, 'Node-API': m.utf8 }, competitors: cs });
       }
     }
   }
@@ -168,9 +185,10 @@ function buildRows(opts) {
       const exd = exodusDecoder(from);
       const exe = exodusEncoder(to);
       cs.set('@exodus/bytes', () => exe(exd(src)));
+      if (napiFloor) cs.set('Node-API', () => napiFloor.buffer(src));
       cs.set('copy', copier(src));
       rows.push({ fn: 'encodeWithBuffer', id: t.id, size: sizeName, inputBytes: src.length, expected,
-                  expectedOf: { 'copy': src }, competitors: cs });
+                  expectedOf: { 'copy': src, 'Node-API': src }, competitors: cs });
     }
   }
   return rows;
@@ -348,6 +366,11 @@ function markdown(rows, results, env) {
       `EUC-JP bytes; ${referenceNote}.`,
     '- "vs peer" is strictcodec\'s speed over the best correct peer\'s (above 1 is faster); "vs floor" its speed over ' +
       'the floor\'s, the unavoidable cost of the call\'s own string or bytes (1 would be free).',
+    '- "floor: Node-API calls" makes the same string or Buffer as the function through the Node-API calls the function ' +
+      'must make, without converting: decode\'s input bytes under a reference, copied, then napi_create_string_utf8 ' +
+      '(of the expected text\'s UTF-8); encode\'s text read twice with napi_get_value_string_utf8 (length, then bytes ' +
+      'into zero-filled storage) and returned as an external Buffer; encodeWithBuffer\'s bytes under a reference, ' +
+      'copied into an external Buffer. "vs Node-API" is strictcodec\'s speed over that floor\'s.',
     '- iconv-lite replaces malformed input instead of throwing; TextDecoder and @exodus/bytes run in fatal mode. ' +
       'encode(text, "utf-16le") writes UTF-8, so it has no row of its own.',
     '');
@@ -356,10 +379,10 @@ function markdown(rows, results, env) {
     const fnRows = rows.filter((r) => r.fn === fn);
     if (!fnRows.length) continue;
     const peers = peerNames(fn);
-    const floors = fn === 'decode' ? ['utf8 string', 'copy'] : fn === 'encode' ? ['utf8 bytes', 'copy'] : ['copy'];
+    const floors = [...(fn === 'decode' ? ['utf8 string'] : fn === 'encode' ? ['utf8 bytes'] : []), 'Node-API', 'copy'];
     out.push(`## ${fn}`, '');
     const head = [fn === 'encodeWithBuffer' ? 'from>to' : 'encoding', 'size', 'strictcodec', ...peers,
-      ...floors.map((f) => FLOOR_TITLES[f]), 'vs peer', 'vs floor'];
+      ...floors.map((f) => FLOOR_TITLES[f]), 'vs peer', 'vs floor', 'vs Node-API'];
     out.push(`| ${head.join(' | ')} |`, `|${head.map((_, i) => (i < 2 ? ' --- ' : ' ---: ')).join('|')}|`);
     for (const row of fnRows) {
       const res = results.get(row);
@@ -368,8 +391,10 @@ function markdown(rows, results, env) {
       const floor = res[FLOOR_OF[fn]];
       const vsPeer = own.fault ? 'n/a (✗)' : best ? `${ratio(own.ns, best.m.ns)} (${best.name})` : '—';
       const vsFloor = own.fault ? 'n/a (✗)' : floor ? ratio(own.ns, floor.ns) : '—';
+      const napi = res['Node-API'];
+      const vsNapi = own.fault ? 'n/a (✗)' : napi && !napi.fault ? ratio(own.ns, napi.ns) : '—';
       const cells = [row.id, row.size, cell(own), ...peers.map((p) => cell(res[p])), ...floors.map((f) => cell(res[f])),
-        vsPeer, vsFloor];
+        vsPeer, vsFloor, vsNapi];
       out.push(`| ${cells.join(' | ')} |`);
     }
     out.push('');

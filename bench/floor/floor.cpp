@@ -1,0 +1,135 @@
+// A benchmark-only addon: the Node-API calls that decode, encode and
+// encodeWithBuffer make for their arguments and results, without any
+// conversion in between. Timed beside them, it shows what the host's side of
+// a call costs on a given Node.js release, which is the floor of each
+// function (Buffer#toString and Buffer.from reach V8 by other paths, whose
+// speed differs from Node-API's between releases).
+//
+//   string(bytes)  a Uint8Array's bytes, taken as decode takes its input (a
+//                  reference held while they are read), become a string with
+//                  napi_create_string_utf8
+//   text(string)   a string taken as encode takes its text (its UTF-8 length,
+//                  then its bytes into zero-filled storage) comes back as an
+//                  external Buffer of those bytes
+//   buffer(bytes)  a Uint8Array's bytes, taken as encodeWithBuffer takes its
+//                  input, are copied into an external Buffer
+//
+// Not part of the package. A failing call throws a plain Error.
+#include <node_api.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+napi_value fail(napi_env env, const char* message) {
+  napi_throw_error(env, nullptr, message);
+  return nullptr;
+}
+
+napi_value first_argument(napi_env env, napi_callback_info info) {
+  size_t argc = 1;
+  napi_value argv[1] = {nullptr};
+  if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok || argc < 1) return nullptr;
+  return argv[0];
+}
+
+// The bytes of a Uint8Array, read under a reference as the library does.
+struct Bytes {
+  napi_ref ref = nullptr;
+  const void* data = nullptr;
+  size_t length = 0;
+};
+
+bool take_bytes(napi_env env, napi_value value, Bytes& bytes) {
+  if (napi_create_reference(env, value, 1, &bytes.ref) != napi_ok) return false;
+  napi_typedarray_type type;
+  void* data = nullptr;
+  if (napi_get_typedarray_info(env, value, &type, &bytes.length, &data, nullptr, nullptr) != napi_ok ||
+      type != napi_uint8_array) {
+    napi_delete_reference(env, bytes.ref);
+    return false;
+  }
+  bytes.data = data;
+  return true;
+}
+
+void release_bytes(napi_env env, Bytes& bytes) {
+  uint32_t count = 0;
+  napi_reference_unref(env, bytes.ref, &count);
+  napi_delete_reference(env, bytes.ref);
+}
+
+void free_storage(napi_env, void* data, void*) { std::free(data); }
+
+// Takes `storage` (malloc'd, `length` bytes) in every case.
+napi_value external_buffer(napi_env env, void* storage, size_t length) {
+  napi_value buffer = nullptr;
+  if (napi_create_external_buffer(env, length, storage, free_storage, nullptr, &buffer) != napi_ok) {
+    return fail(env, "floor: napi_create_external_buffer failed");
+  }
+  return buffer;
+}
+
+napi_value string(napi_env env, napi_callback_info info) {
+  napi_value arg = first_argument(env, info);
+  Bytes bytes;
+  if (arg == nullptr || !take_bytes(env, arg, bytes)) return fail(env, "floor: string() takes a Uint8Array");
+  // The library's result is text of its own, never the argument's memory.
+  void* text = std::malloc(bytes.length + 1);
+  if (text == nullptr) {
+    release_bytes(env, bytes);
+    return fail(env, "floor: out of memory");
+  }
+  if (bytes.length != 0) std::memcpy(text, bytes.data, bytes.length);
+  const size_t length = bytes.length;
+  release_bytes(env, bytes);
+  napi_value result = nullptr;
+  napi_status status = napi_create_string_utf8(env, static_cast<const char*>(text), length, &result);
+  std::free(text);
+  return status == napi_ok ? result : fail(env, "floor: napi_create_string_utf8 failed");
+}
+
+napi_value text(napi_env env, napi_callback_info info) {
+  napi_value arg = first_argument(env, info);
+  size_t length = 0;
+  if (arg == nullptr || napi_get_value_string_utf8(env, arg, nullptr, 0, &length) != napi_ok) {
+    return fail(env, "floor: text() takes a string");
+  }
+  char* storage = static_cast<char*>(std::calloc(length + 1, 1));
+  if (storage == nullptr) return fail(env, "floor: out of memory");
+  size_t copied = 0;
+  if (napi_get_value_string_utf8(env, arg, storage, length + 1, &copied) != napi_ok) {
+    std::free(storage);
+    return fail(env, "floor: napi_get_value_string_utf8 failed");
+  }
+  return external_buffer(env, storage, copied);
+}
+
+napi_value buffer(napi_env env, napi_callback_info info) {
+  napi_value arg = first_argument(env, info);
+  Bytes bytes;
+  if (arg == nullptr || !take_bytes(env, arg, bytes)) return fail(env, "floor: buffer() takes a Uint8Array");
+  void* copy = std::malloc(bytes.length == 0 ? 1 : bytes.length);
+  if (copy == nullptr) {
+    release_bytes(env, bytes);
+    return fail(env, "floor: out of memory");
+  }
+  if (bytes.length != 0) std::memcpy(copy, bytes.data, bytes.length);
+  const size_t length = bytes.length;
+  release_bytes(env, bytes);
+  return external_buffer(env, copy, length);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(napi_env env,
+                                                                                    napi_value exports) {
+  const napi_property_descriptor properties[] = {
+      {"string", nullptr, string, nullptr, nullptr, nullptr, napi_enumerable, nullptr},
+      {"text", nullptr, text, nullptr, nullptr, nullptr, napi_enumerable, nullptr},
+      {"buffer", nullptr, buffer, nullptr, nullptr, nullptr, napi_enumerable, nullptr},
+  };
+  napi_define_properties(env, exports, sizeof properties / sizeof properties[0], properties);
+  return exports;
+}
