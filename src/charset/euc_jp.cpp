@@ -143,18 +143,14 @@ bool encode_euc_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
     } else {
       uint32_t pointer = jis::jis0208_pointer(cp == 0x2212 ? 0xFF0D : cp);
       if (pointer == jis::kNoPointer) return Encoded::Unmappable;
-      // The first pointer of every code point is below 8836, so both bytes
-      // stay within 0xA1 to 0xFE.
-      writer.put(static_cast<uint8_t>(pointer / 94 + 0xA1), static_cast<uint8_t>(pointer % 94 + 0xA1));
+      const uint16_t bytes = jis::jis0208_row_cell(pointer, 0xA1);
+      writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
     }
     return Encoded::Written;
-  }, [](uint32_t block, uint32_t low) -> uint16_t {
+  }, [](uint32_t block, uint32_t low) {
     // Index jis0208 has no U+2212, U+203E or half-width katakana, so those
     // go the general way above.
-    uint32_t pointer = jis::jis0208_pointer_of_block_plus_one(block, low);
-    if (pointer == 0) return 0;
-    --pointer;
-    return static_cast<uint16_t>((pointer / 94 + 0xA1) << 8 | (pointer % 94 + 0xA1));
+    return jis::jis0208_row_cell_of_block(block, low, 0xA1);
   });
 }
 

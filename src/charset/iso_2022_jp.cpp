@@ -239,13 +239,10 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
     if (state == State::Jis0208) {
       // Two bytes written for every three read.
       if (!writer.ensure(size - pos)) return false;
-      pos = encode_pairs<false>(in, size, pos, writer, [](uint32_t block, uint32_t low) -> uint16_t {
+      pos = encode_pairs<false>(in, size, pos, writer, [](uint32_t block, uint32_t low) {
         // Index jis0208 has no U+2212 or half-width katakana, which go the
         // general way below.
-        uint32_t pointer = jis::jis0208_pointer_of_block_plus_one(block, low);
-        if (pointer == 0) return 0;
-        --pointer;
-        return static_cast<uint16_t>((pointer / 94 + 0x21) << 8 | (pointer % 94 + 0x21));
+        return jis::jis0208_row_cell_of_block(block, low, 0x21);
       });
       if (pos == size) break;
     }
@@ -306,7 +303,8 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
         state = State::Jis0208;
         continue;
       }
-      writer.put(static_cast<uint8_t>(pointer / 94 + 0x21), static_cast<uint8_t>(pointer % 94 + 0x21));
+      const uint16_t bytes = jis::jis0208_row_cell(pointer, 0x21);
+      writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
       break;
     }
   }

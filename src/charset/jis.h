@@ -61,10 +61,20 @@ inline uint16_t shift_jis_bytes_of_block(uint32_t block, uint32_t low) {
   return lookup_block(jis_tables::kShiftJisEncodeIndex, jis_tables::kShiftJisEncodeBlocks, block, low);
 }
 
-// jis0208_pointer + 1 for the code point block << 6 | low of a three-byte
-// UTF-8 character; 0 when it has no pointer.
-inline uint32_t jis0208_pointer_of_block_plus_one(uint32_t block, uint32_t low) {
-  return lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, block, low);
+// A pointer of index jis0208 as the row and cell bytes of the EUC-JP
+// (`first` 0xA1) and ISO-2022-JP (`first` 0x21) encoders, lead << 8 | trail.
+// The first pointer of every code point is below 8836, so both bytes stay
+// within `first` to `first` + 93.
+inline uint16_t jis0208_row_cell(uint32_t pointer, uint32_t first) {
+  return static_cast<uint16_t>((pointer / 94 + first) << 8 | (pointer % 94 + first));
+}
+
+// jis0208_row_cell of the first pointer of the code point block << 6 | low
+// of a three-byte UTF-8 character; 0 when it has no pointer.
+inline uint16_t jis0208_row_cell_of_block(uint32_t block, uint32_t low, uint32_t first) {
+  // The table holds pointer + 1, and 0 for none.
+  const uint32_t entry = lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, block, low);
+  return entry == 0 ? 0 : jis0208_row_cell(entry - 1, first);
 }
 
 // index ISO-2022-JP katakana for half-width katakana U+FF61 to U+FF9F.
