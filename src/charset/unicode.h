@@ -35,22 +35,6 @@ inline size_t write_utf8(char32_t cp, uint8_t* out) {
   return 4;
 }
 
-// write_utf8 that may store four bytes where it writes three: the caller
-// has room for four at `out`. The three bytes of most CJK characters then
-// go out as one store.
-inline size_t write_utf8_padded(char32_t cp, uint8_t* out) {
-  if (cp < 0x800 || cp > 0xFFFF) return write_utf8(cp, out);
-  uint32_t bytes = (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(out, &bytes, 4);
-#else
-  out[0] = static_cast<uint8_t>(bytes);
-  out[1] = static_cast<uint8_t>(bytes >> 8);
-  out[2] = static_cast<uint8_t>(bytes >> 16);
-#endif
-  return 3;
-}
-
 // The three UTF-8 bytes of `cp` (U+0800 to U+FFFF) in the order they go
 // out, for store_utf8_word.
 inline uint32_t utf8_word(char32_t cp) {
@@ -65,6 +49,15 @@ inline void store_utf8_word(uint32_t bytes, uint8_t* out) {
 #else
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(bytes >> (8 * i));
 #endif
+}
+
+// write_utf8 that may store four bytes where it writes three: the caller
+// has room for four at `out`. The three bytes of most CJK characters then
+// go out as one store.
+inline size_t write_utf8_padded(char32_t cp, uint8_t* out) {
+  if (cp < 0x800 || cp > 0xFFFF) return write_utf8(cp, out);
+  store_utf8_word(utf8_word(cp), out);
+  return 3;
 }
 
 // The four bytes at `in`, the first in the low byte.
