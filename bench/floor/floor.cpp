@@ -71,19 +71,29 @@ napi_value external_buffer(napi_env env, void* storage, size_t length) {
   return buffer;
 }
 
-napi_value string(napi_env env, napi_callback_info info) {
+// The bytes of the Uint8Array argument, copied into malloc'd storage of
+// their length + 1 while a reference holds the array; nullptr, with an
+// exception pending, when the argument is not one or memory runs out.
+void* copy_argument_bytes(napi_env env, napi_callback_info info, const char* refusal, size_t& length) {
   napi_value arg = first_argument(env, info);
   Bytes bytes;
-  if (arg == nullptr || !take_bytes(env, arg, bytes)) return fail(env, "floor: string() takes a Uint8Array");
-  // The library's result is text of its own, never the argument's memory.
-  void* text = std::malloc(bytes.length + 1);
-  if (text == nullptr) {
-    release_bytes(env, bytes);
-    return fail(env, "floor: out of memory");
+  if (arg == nullptr || !take_bytes(env, arg, bytes)) {
+    fail(env, refusal);
+    return nullptr;
   }
-  if (bytes.length != 0) std::memcpy(text, bytes.data, bytes.length);
-  const size_t length = bytes.length;
+  void* copy = std::malloc(bytes.length + 1);
+  if (copy != nullptr && bytes.length != 0) std::memcpy(copy, bytes.data, bytes.length);
+  length = bytes.length;
   release_bytes(env, bytes);
+  if (copy == nullptr) fail(env, "floor: out of memory");
+  return copy;
+}
+
+napi_value string(napi_env env, napi_callback_info info) {
+  size_t length = 0;
+  // The library's result is text of its own, never the argument's memory.
+  void* text = copy_argument_bytes(env, info, "floor: string() takes a Uint8Array", length);
+  if (text == nullptr) return nullptr;
   napi_value result = nullptr;
   napi_status status = napi_create_string_utf8(env, static_cast<const char*>(text), length, &result);
   std::free(text);
@@ -107,17 +117,9 @@ napi_value text(napi_env env, napi_callback_info info) {
 }
 
 napi_value buffer(napi_env env, napi_callback_info info) {
-  napi_value arg = first_argument(env, info);
-  Bytes bytes;
-  if (arg == nullptr || !take_bytes(env, arg, bytes)) return fail(env, "floor: buffer() takes a Uint8Array");
-  void* copy = std::malloc(bytes.length == 0 ? 1 : bytes.length);
-  if (copy == nullptr) {
-    release_bytes(env, bytes);
-    return fail(env, "floor: out of memory");
-  }
-  if (bytes.length != 0) std::memcpy(copy, bytes.data, bytes.length);
-  const size_t length = bytes.length;
-  release_bytes(env, bytes);
+  size_t length = 0;
+  void* copy = copy_argument_bytes(env, info, "floor: buffer() takes a Uint8Array", length);
+  if (copy == nullptr) return nullptr;
   return external_buffer(env, copy, length);
 }
 
