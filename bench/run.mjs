@@ -91,16 +91,20 @@ const napiFloor = loadNapiFloor();
 // The floor each function's ratio is taken against.
 const FLOOR_OF = { decode: 'utf8 string', encode: 'utf8 bytes', encodeWithBuffer: 'copy' };
 
+const SINGLE_BYTE = new Set(['windows-1251', 'windows-1253']);
+
 function exodusDecoder(label) {
   if (label === 'utf-8') return exodusUtf8.utf8toString;
   if (label === 'utf-16le') return (b) => exodusUtf16.utf16toString(b, 'uint8-le');
   if (label === 'windows-1252') return exodusSingle.windows1252toString;
+  if (SINGLE_BYTE.has(label)) return exodusSingle.createSinglebyteDecoder(label);
   return exodusMulti.createMultibyteDecoder(label);
 }
 
 function exodusEncoder(label) {
   if (label === 'utf-8') return exodusUtf8.utf8fromString;
   if (label === 'windows-1252') return exodusSingle.windows1252fromString;
+  if (SINGLE_BYTE.has(label)) return exodusSingle.createSinglebyteEncoder(label);
   return exodusMulti.createMultibyteEncoder(label);
 }
 

@@ -3,9 +3,9 @@
 //
 // The expected bytes never come from strictcodec. Legacy bytes are
 // iconv-lite's output, accepted only when a second reader gives back the
-// same text: Node's TextDecoder (ICU) in fatal mode, or for windows-1252 the
-// Encoding Standard's index file (Node 20's TextDecoder reads 0x80-0x9F as
-// C1 controls); a character where the two disagree is dropped from its
+// same text: Node's TextDecoder (ICU) in fatal mode, or for windows-1252,
+// windows-1251 and windows-1253 the Encoding Standard's index file (Node 20's
+// TextDecoder reads windows-1252's 0x80-0x9F as C1 controls); a character where the two disagree is dropped from its
 // script's alphabet before any text is made. ISO-2022-JP
 // is derived from the EUC-JP bytes (the JIS X 0208 row/cell bytes with the
 // high bit cleared, between ESC $ B and ESC ( B), read back by TextDecoder.
@@ -61,6 +61,27 @@ const ALPHABETS = {
       '연동방원경물요되여문내소중무학세간신회없말년위실분개마결계행공관화본민모발데히저때명미안은습니까입합니',
     punctuation: ['.', ',', '?', '!'],
   },
+  russian: {
+    // Words of Russian prose, the short function words first.
+    words: ('и в не на я что он с как а то все она так его но да ты к у же вы за бы по только её мне было ' +
+      'вот от меня ещё нет о из ему теперь когда даже ну вдруг ли если уже или ни быть был него до вас ' +
+      'нибудь опять уж вам ведь там потом себя ничего ей может они тут где есть надо ней для мы тебя их ' +
+      'чем была сам чтоб без будто чего раз тоже себе под будет ж тогда кто этот говорил того потому этого ' +
+      'какой совсем ним здесь этом один почти мой тем чтобы нее сейчас были куда зачем всех никогда можно ' +
+      'при наконец два об другой хоть после над больше тот через эти нас про всего них какая много разве ' +
+      'сказала три эту моя впрочем хорошо свою этой перед иногда лучше чуть том нельзя такой им более ' +
+      'всегда конечно всю между человек время жизнь день рука глаза слово дело голова лицо друг ребёнок ' +
+      'Москва Россия «цитата» — №5').split(' '),
+    punctuation: ['.', ',', ';', ':', '!', '?', '…'],
+  },
+  greek: {
+    // Words of Greek prose with their accents.
+    words: ('και το να η του της με που την ο για δεν στο από τα τον θα είναι οι στην σε των ένα μου ' +
+      'τι στη τους αλλά μια πιο σου ότι ή μας είχε όταν αυτό τη ήταν έχει όπως κάτι πολύ μόνο ' +
+      'μετά αν έτσι εδώ γιατί τώρα όλα κι ποτέ πάντα χρόνια άνθρωπος ζωή μέρα σπίτι δουλειά ' +
+      'Ελλάδα Αθήνα ώρα έργο λόγος ψυχή ύπνος ήλιος θάλασσα φίλος «εισαγωγικά» — €5').split(' '),
+    punctuation: ['.', ',', ';', ':', '!', '…'],
+  },
 };
 
 // The languages each encoding is measured with.
@@ -68,6 +89,8 @@ export const CASES = [
   { id: 'utf-8.western', label: 'utf-8', script: 'western' },
   { id: 'utf-8.japanese', label: 'utf-8', script: 'japanese' },
   { id: 'windows-1252', label: 'windows-1252', script: 'western' },
+  { id: 'windows-1251', label: 'windows-1251', script: 'russian' },
+  { id: 'windows-1253', label: 'windows-1253', script: 'greek' },
   { id: 'shift_jis', label: 'shift_jis', script: 'japanese' },
   { id: 'euc-jp', label: 'euc-jp', script: 'japanese' },
   { id: 'iso-2022-jp', label: 'iso-2022-jp', script: 'japanese' },
@@ -105,17 +128,21 @@ function singleByteIndex(name) {
   }
   return null;
 }
-const windows1252 = singleByteIndex('windows-1252');
-export const referenceNote = windows1252
-  ? 'windows-1252 checked against the standard\'s index file'
-  : 'windows-1252 index file not found (set STRICTCODEC_DATA_DIR): the text keeps to Latin-1 letters';
+// The single-byte encodings read back through the standard's index file
+// (Node 20's TextDecoder reads windows-1252's 0x80-0x9F as C1 controls).
+const singleByteIndexes = new Map(['windows-1252', 'windows-1251', 'windows-1253']
+  .map((name) => [name, singleByteIndex(name)]).filter(([, table]) => table));
+export const referenceNote = singleByteIndexes.size
+  ? `${[...singleByteIndexes.keys()].join(', ')} checked against the standard's index files`
+  : 'single-byte index files not found (set STRICTCODEC_DATA_DIR): windows-1252 keeps to Latin-1 letters';
 
 const fatalDecoders = new Map();
 function readBack(label, bytes) {
-  if (label === 'windows-1252' && windows1252) {
+  const index = singleByteIndexes.get(label);
+  if (index) {
     let text = '';
     for (const b of bytes) {
-      const cp = b < 0x80 ? b : windows1252[b - 0x80];
+      const cp = b < 0x80 ? b : index[b - 0x80];
       if (cp === null) return null;
       text += String.fromCodePoint(cp);
     }
