@@ -78,6 +78,17 @@ void check_plain_twin(EncodingHandle e, Bytes input) {
   FUZZ_CHECK(fast_out == plain_out && fast_errors == plain_errors, e);
 }
 
+// The single-byte decoder's table steps against its byte-at-a-time twin.
+void check_single_byte_twin(EncodingHandle e, Bytes input) {
+  if (e->family != Family::SingleByte) return;
+  const size_t capacity = *charset::decode_capacity(input.size());
+  std::vector<uint8_t> fast_out(capacity), plain_out(capacity);
+  bool fast_errors = false, plain_errors = false;
+  fast_out.resize(charset::decode_single_byte(*e->single_byte, input, fast_out.data(), fast_errors));
+  plain_out.resize(charset::decode_single_byte_plain(*e->single_byte, input, plain_out.data(), plain_errors));
+  FUZZ_CHECK(fast_out == plain_out && fast_errors == plain_errors, e);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -163,5 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_ascii_scans(e, input);
   check_bom(e, input);
   check_plain_twin(e, input);
+  check_single_byte_twin(e, input);
   return 0;
 }

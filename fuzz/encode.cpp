@@ -32,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DirectEncode direct = encode_directly(e, raw);
   FUZZ_CHECK(same(got.bytes, span_of(direct.bytes)) && got.flagged == direct.unmappable, e);
 
+  // The single-byte encoder's step for two-byte characters against its twin.
+  if (output->family == Family::SingleByte) {
+    charset::ByteBuffer fast, plain;
+    bool fast_unmappable = false, plain_unmappable = false;
+    FUZZ_CHECK(charset::encode_single_byte(*output->single_byte, raw, fast, fast_unmappable), e);
+    FUZZ_CHECK(charset::encode_single_byte_plain(*output->single_byte, raw, plain, plain_unmappable), e);
+    FUZZ_CHECK(same(fast.bytes(), plain.bytes()) && fast_unmappable == plain_unmappable, e);
+  }
+
   // The flag is the OR of the code points' own flags; without state in the
   // encoder the bytes are the concatenation of theirs too.
   bool any_unmappable = false;

@@ -70,22 +70,26 @@ inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWrite
   return static_cast<size_t>(p - in);
 }
 
+// For encoders without a step of their own (see encode_with_step).
+struct NoStep {};
+
 // Runs of ASCII are copied as they are scanned; every other code point goes
 // to `encode_one(cp, writer, left)`, `left` being the input bytes after it.
 // It writes the code point and answers Written, or answers Unmappable, and
 // the code point is then written as a character reference that sets
-// `unmappable`. Returns false only when memory runs out. With a
-// `pair_bytes` lookup (see encode_pairs) the three-byte characters it maps
-// skip the general path; for each of them it must give what encode_one
-// writes.
+// `unmappable`. Returns false only when memory runs out. With a `step`,
+// `step(in, size, pos, writer)` runs first at each non-ASCII byte and
+// returns the position it got to: it takes the common characters (and the
+// ASCII bytes between them) faster, writing for each what encode_one
+// writes, at most as many bytes as it consumes, and leaves everything else
+// to the general path.
 //
 // The writer keeps at least as much room as input is left, which copy_ascii
 // needs to write a run in place. A code point takes at least as many input
 // bytes as most encodings write for it; one that writes more (the four-byte
 // form of gb18030) ensures `4 + left` itself before writing.
-template <class EncodeOne, class PairBytes = NoPairBytes>
-[[nodiscard]] bool encode_without_state(Bytes text, ByteBuffer& out, bool& unmappable, EncodeOne encode_one,
-                                        PairBytes pair_bytes = {}) {
+template <class EncodeOne, class Step>
+[[nodiscard]] bool encode_with_step(Bytes text, ByteBuffer& out, bool& unmappable, EncodeOne encode_one, Step step) {
   const uint8_t* in = text.data();
   const size_t size = text.size();
   ByteWriter writer(out);
@@ -96,8 +100,8 @@ template <class EncodeOne, class PairBytes = NoPairBytes>
     writer.advance(run);
     pos += run;
     while (pos < size && in[pos] >= 0x80) {
-      if constexpr (!std::is_same_v<PairBytes, NoPairBytes>) {
-        pos = encode_pairs(in, size, pos, writer, pair_bytes);
+      if constexpr (!std::is_same_v<Step, NoStep>) {
+        pos = step(in, size, pos, writer);
         if (pos == size || in[pos] < 0x80) break;
       }
       char32_t cp = read_utf8(in, size, pos);
@@ -117,6 +121,22 @@ template <class EncodeOne, class PairBytes = NoPairBytes>
     }
   }
   return true;
+}
+
+// encode_with_step, with a `pair_bytes` lookup (see encode_pairs) for the
+// three-byte characters it maps, which then skip the general path; for each
+// of them it must give what encode_one writes.
+template <class EncodeOne, class PairBytes = NoPairBytes>
+[[nodiscard]] bool encode_without_state(Bytes text, ByteBuffer& out, bool& unmappable, EncodeOne encode_one,
+                                        PairBytes pair_bytes = {}) {
+  if constexpr (std::is_same_v<PairBytes, NoPairBytes>) {
+    return encode_with_step(text, out, unmappable, encode_one, NoStep{});
+  } else {
+    return encode_with_step(text, out, unmappable, encode_one,
+                            [&](const uint8_t* in, size_t size, size_t pos, ByteWriter& writer) {
+                              return encode_pairs(in, size, pos, writer, pair_bytes);
+                            });
+  }
 }
 
 }  // namespace strictcodec::charset

@@ -35,6 +35,8 @@ using Bytes = std::span<const uint8_t>;
 size_t decode_utf8(Bytes input, uint8_t* out, bool& had_errors);
 size_t decode_utf16(Bytes input, bool big_endian, uint8_t* out, bool& had_errors);
 size_t decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out, bool& had_errors);
+// The byte-at-a-time twin of decode_single_byte, the tests' reference.
+size_t decode_single_byte_plain(const SingleByteTable& table, Bytes input, uint8_t* out, bool& had_errors);
 size_t decode_x_user_defined(Bytes input, uint8_t* out, bool& had_errors);
 size_t decode_replacement(Bytes input, uint8_t* out, bool& had_errors);
 size_t decode_gb18030(Bytes input, uint8_t* out, bool& had_errors);
@@ -45,6 +47,9 @@ size_t decode_shift_jis(Bytes input, uint8_t* out, bool& had_errors);
 size_t decode_euc_kr(Bytes input, uint8_t* out, bool& had_errors);
 
 [[nodiscard]] bool encode_single_byte(const SingleByteTable& table, Bytes text, ByteBuffer& out, bool& unmappable);
+// encode_single_byte without its step for two-byte characters, the tests' reference.
+[[nodiscard]] bool encode_single_byte_plain(const SingleByteTable& table, Bytes text, ByteBuffer& out,
+                                            bool& unmappable);
 [[nodiscard]] bool encode_x_user_defined(Bytes text, ByteBuffer& out, bool& unmappable);
 [[nodiscard]] bool encode_gb18030(Bytes text, bool gbk, ByteBuffer& out, bool& unmappable);
 [[nodiscard]] bool encode_big5(Bytes text, ByteBuffer& out, bool& unmappable);

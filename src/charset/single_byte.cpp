@@ -10,41 +10,113 @@
 
 namespace strictcodec::charset {
 
+namespace {
+
+// The byte of `cp`, 0 where the encoding has none.
+inline uint8_t byte_of(const SingleByteTable& table, char32_t cp) {
+  return cp < table.encode_limit ? single_byte_tables::kEncodeBlocks[table.encode_index[cp >> 6] + (cp & 63)] : 0;
+}
+
+Encoded encode_one(const SingleByteTable& table, char32_t cp, ByteWriter& writer) {
+  uint8_t byte = byte_of(table, cp);
+  if (byte == 0) return Encoded::Unmappable;
+  writer.put(byte);
+  return Encoded::Written;
+}
+
+// How many bytes decode_single_byte takes through the table before it
+// looks for a run of ASCII again.
+constexpr size_t kTableSteps = 32;
+
+}  // namespace
+
 // https://encoding.spec.whatwg.org/#single-byte-decoder
+// Each byte's UTF-8 is stored from the table as four bytes, whatever its
+// length, and the output moves on by the length: no branch on the byte, so
+// text that is mostly non-ASCII (Cyrillic, Greek) costs about what ASCII
+// does. Runs of ASCII go through copy_ascii. A store may run three bytes
+// past the bytes written, within the room (three per input byte so far).
 size_t decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out, bool& had_errors) {
   const uint8_t* in = input.data();
-  size_t size = input.size();
+  const size_t size = input.size();
   size_t pos = 0;
   uint8_t* o = out;
+  uint8_t seen = 0;
   while (pos < size) {
-    // At most one output byte per input byte so far, so the room left is
-    // at least the input left.
     size_t run = copy_ascii(in + pos, size - pos, o);
     o += run;
     pos += run;
-    while (pos < size && in[pos] >= 0x80) {
-      char32_t cp = table.decode[in[pos] - 0x80];
-      if (cp == 0) {
-        o += write_replacement(o);
-        had_errors = true;
-      } else {
-        o += write_utf8(cp, o);
-      }
-      ++pos;
+    const size_t end = size - pos > kTableSteps ? pos + kTableSteps : size;
+    for (; pos < end; ++pos) {
+      const uint8_t* entry = table.utf8[in[pos]];
+      const uint8_t count = entry[3];
+      std::memcpy(o, entry, 4);
+      o += count & 3;
+      seen |= count;
+    }
+  }
+  if (seen & kUnmappedByte) had_errors = true;
+  return static_cast<size_t>(o - out);
+}
+
+size_t decode_single_byte_plain(const SingleByteTable& table, Bytes input, uint8_t* out, bool& had_errors) {
+  const uint8_t* in = input.data();
+  size_t size = input.size();
+  uint8_t* o = out;
+  for (size_t pos = 0; pos < size; ++pos) {
+    char32_t cp = in[pos] < 0x80 ? in[pos] : table.decode[in[pos] - 0x80];
+    if (cp == 0 && in[pos] != 0) {
+      o += write_replacement(o);
+      had_errors = true;
+    } else {
+      o += write_utf8(cp, o);
     }
   }
   return static_cast<size_t>(o - out);
 }
 
 // https://encoding.spec.whatwg.org/#single-byte-encoder
+// The two-byte UTF-8 characters (U+0080 to U+07FF: the letters of Latin,
+// Greek, Cyrillic, Hebrew and Arabic text) and the single ASCII bytes
+// between them take a step of their own; everything else the general path.
 bool encode_single_byte(const SingleByteTable& table, Bytes text, ByteBuffer& out, bool& unmappable) {
-  const uint8_t* blocks = single_byte_tables::kEncodeBlocks;
-  return encode_without_state(text, out, unmappable, [&](char32_t cp, ByteWriter& writer, size_t) {
-    uint8_t byte = cp < table.encode_limit ? blocks[table.encode_index[cp >> 6] + (cp & 63)] : 0;
-    if (byte == 0) return Encoded::Unmappable;
-    writer.put(byte);
-    return Encoded::Written;
-  });
+  auto step = [&table](const uint8_t* in, size_t size, size_t pos, ByteWriter& writer) {
+    if (size - pos < 3) return pos;
+    // Stores through `o` may alias anything, so the table is read through
+    // a local pointer to its blocks.
+    const uint8_t* const* const blocks = table.two_byte_blocks;
+    const uint8_t* p = in + pos;
+    const uint8_t* const last = in + size - 3;  // the last place with three bytes
+    uint8_t* o = writer.cursor();
+    while (p <= last) {
+      const uint32_t lead = p[0];
+      const uint32_t trail = p[1];
+      // A two-byte lead (0xC0 and 0xC1, of overlong forms, find no byte in
+      // their blocks) and a continuation byte.
+      if (((lead | trail << 8) & 0xC0E0u) != 0x80C0u) break;
+      const uint8_t byte = blocks[lead & 0x1Fu][trail & 0x3Fu];
+      if (byte == 0) break;
+      *o++ = byte;
+      p += 2;
+      // The ASCII byte right after a letter (the space between words) is
+      // taken without a branch; there is one, as three bytes were left.
+      const uint32_t next = *p;
+      const uint32_t ascii = next < 0x80;
+      *o = static_cast<uint8_t>(next);
+      o += ascii;
+      p += ascii;
+    }
+    writer.advance(static_cast<size_t>(o - writer.cursor()));
+    return static_cast<size_t>(p - in);
+  };
+  return encode_with_step(
+      text, out, unmappable, [&table](char32_t cp, ByteWriter& writer, size_t) { return encode_one(table, cp, writer); },
+      step);
+}
+
+bool encode_single_byte_plain(const SingleByteTable& table, Bytes text, ByteBuffer& out, bool& unmappable) {
+  return encode_without_state(text, out, unmappable,
+                              [&table](char32_t cp, ByteWriter& writer, size_t) { return encode_one(table, cp, writer); });
 }
 
 }  // namespace strictcodec::charset

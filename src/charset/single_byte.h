@@ -6,6 +6,10 @@
 
 namespace strictcodec::charset {
 
+// In the count byte of a SingleByteTable::utf8 entry: the byte has no code
+// point, and the entry holds U+FFFD.
+inline constexpr uint8_t kUnmappedByte = 0x80;
+
 struct SingleByteTable {
   uint16_t decode[128];  // code point of byte 0x80 + i, 0 where unmapped
   // For code points below encode_limit: the offset of the block of
@@ -13,6 +17,54 @@ struct SingleByteTable {
   // cp at offset + (cp & 63), 0 where the encoding has no byte for it.
   const uint16_t* encode_index;
   uint32_t encode_limit;
+  // Every byte's decoded UTF-8, ready to be stored four bytes at a time:
+  // one to three bytes, then their count (kUnmappedByte added for a byte
+  // without a code point) in the fourth, which the next store overwrites.
+  uint8_t utf8[256][4];
+  // For a two-byte UTF-8 character, by its lead's five low bits (its code
+  // point >> 6): the 64 bytes of its block, as encode_index gives them;
+  // kNoBytes beyond encode_limit and for blocks 0 and 1 (ASCII, which only
+  // overlong forms reach there).
+  const uint8_t* two_byte_blocks[32];
 };
+
+inline constexpr uint8_t kNoBytes[64] = {};
+
+// The table of an index; the UTF-8 entries are derived from `decode`, the
+// two-byte blocks from the encode index.
+// `blocks` is single_byte_tables::kEncodeBlocks.
+constexpr SingleByteTable single_byte_table(const uint16_t (&decode)[128], const uint16_t* encode_index,
+                                            uint32_t encode_limit, const uint8_t* blocks) {
+  SingleByteTable table{};
+  for (unsigned i = 0; i < 128; ++i) table.decode[i] = decode[i];
+  table.encode_index = encode_index;
+  table.encode_limit = encode_limit;
+  for (unsigned block = 0; block < 32; ++block) {
+    table.two_byte_blocks[block] = block >= 2 && block < encode_limit >> 6 ? blocks + encode_index[block] : kNoBytes;
+  }
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    uint8_t* entry = table.utf8[byte];
+    const uint32_t cp = byte < 0x80 ? byte : decode[byte - 0x80];
+    if (byte < 0x80) {
+      entry[0] = static_cast<uint8_t>(byte);
+      entry[3] = 1;
+    } else if (cp == 0) {
+      entry[0] = 0xEF;
+      entry[1] = 0xBF;
+      entry[2] = 0xBD;
+      entry[3] = 3 | kUnmappedByte;
+    } else if (cp < 0x800) {
+      entry[0] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+      entry[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+      entry[3] = 2;
+    } else {
+      entry[0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+      entry[1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+      entry[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+      entry[3] = 3;
+    }
+  }
+  return table;
+}
 
 }  // namespace strictcodec::charset

@@ -26,18 +26,18 @@ export function generate(data) {
     const limit = limitOf(bytes);
     return { name, decode, limit, index: blockIndex(bytes, limit, pool) };
   });
-  const indexes = tables.map(({ name, index }) => `const uint16_t ${tableName(name)}EncodeIndex[${index.length}] = {
+  const indexes = tables.map(({ name, index }) => `constexpr uint16_t ${tableName(name)}EncodeIndex[${index.length}] = {
 ${rows(index, 12, (v) => String(v), '   ')}
 };
 `);
-  const blocks = tables.map(({ name, decode, limit }) => `// ${name}
-const SingleByteTable ${tableName(name)} = {
-    {
-${rows(decode, 8, (v) => hex(v, 4))}
-    },
-    ${tableName(name)}EncodeIndex,
-    ${hex(limit, 4)},
+  const decodes = tables.map(({ name, decode }) => `// ${name}
+constexpr uint16_t ${tableName(name)}Decode[128] = {
+${rows(decode, 8, (v) => hex(v, 4), '   ')}
 };
+`);
+  const blocks = tables.map(({ name, limit }) =>
+    `constinit const SingleByteTable ${tableName(name)} =
+    single_byte_table(${tableName(name)}Decode, ${tableName(name)}EncodeIndex, ${hex(limit, 4)}, kEncodeBlocks);
 `);
   return {
     'single_byte.h': `${data.header('index-*.txt')}
@@ -70,6 +70,7 @@ ${rows(pool.values, 16, (v) => hex(v, 2), '   ')}
 namespace {
 
 ${indexes.join('\n')}
+${decodes.join('\n')}
 }  // namespace
 
 ${blocks.join('\n')}

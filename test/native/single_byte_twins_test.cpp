@@ -1,0 +1,141 @@
+// The single-byte decoder and encoder against their plain twins: the
+// decoder's table steps and ASCII runs, the encoder's step for two-byte
+// characters, each behind 0 to 31 bytes of ASCII padding (every alignment
+// of the vector loops and every entry into the steps). The decoder runs
+// with exactly decode_capacity bytes of room and a guard behind them.
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "charset/families.h"
+#include "charset/single_byte.h"
+#include "test_support.h"
+
+namespace strictcodec::test {
+namespace {
+
+std::vector<charset::EncodingHandle> single_byte_encodings() {
+  std::vector<charset::EncodingHandle> out;
+  for (const charset::Encoding& e : charset::all_encodings()) {
+    if (e.family == charset::Family::SingleByte) out.push_back(&e);
+  }
+  return out;
+}
+
+using Decoder = size_t (*)(const charset::SingleByteTable&, charset::Bytes, uint8_t*, bool&);
+
+struct Decoded {
+  std::string text;
+  bool errors;
+  bool operator==(const Decoded&) const = default;
+};
+
+Decoded decode_within_capacity(Decoder decoder, const charset::SingleByteTable& table, const Bytes& input) {
+  const size_t capacity = *charset::decode_capacity(input.size());
+  std::vector<uint8_t> out(capacity + 8, 0xA5);
+  bool errors = false;
+  const size_t written = decoder(table, input, out.data(), errors);
+  EXPECT_LE(written, capacity);
+  if (std::any_of(out.begin() + capacity, out.end(), [](uint8_t b) { return b != 0xA5; })) {
+    ADD_FAILURE() << "stored past the room: " << to_hex(input);
+  }
+  return {std::string(reinterpret_cast<const char*>(out.data()), written), errors};
+}
+
+struct Encoded {
+  Bytes bytes;
+  bool unmappable;
+  bool operator==(const Encoded&) const = default;
+};
+
+template <class Encoder>
+Encoded encode_with(Encoder encoder, const charset::SingleByteTable& table, const std::string& text) {
+  charset::ByteBuffer out;
+  bool unmappable = false;
+  EXPECT_TRUE(encoder(table, as_bytes(text), out, unmappable));
+  return {Bytes(out.data(), out.data() + out.size()), unmappable};
+}
+
+// Texts of every kind of byte: runs of high bytes (letters), short and long
+// ASCII runs, the bytes without a code point, at every length up to 80.
+TEST(SingleByteTwins, DecoderMatchesPlainDecoder) {
+  std::mt19937 random(1251);
+  for (charset::EncodingHandle e : single_byte_encodings()) {
+    const charset::SingleByteTable& table = *e->single_byte;
+    for (int round = 0; round < 200; ++round) {
+      Bytes body;
+      const size_t length = round % 81;
+      for (size_t i = 0; i < length; ++i) {
+        const uint32_t kind = random() % 8;
+        body.push_back(static_cast<uint8_t>(kind < 2 ? 0x20 + random() % 0x60 : kind < 7 ? 0x80 + random() % 0x80
+                                                                                         : random() % 0x100));
+        if (kind == 0 && random() % 4 == 0) body.insert(body.end(), 20 + random() % 20, 'x');
+      }
+      for (size_t pad = 0; pad < 32; ++pad) {
+        Bytes input(pad, 'a');
+        input.insert(input.end(), body.begin(), body.end());
+        const Decoded fast = decode_within_capacity(charset::decode_single_byte, table, input);
+        const Decoded plain = decode_within_capacity(charset::decode_single_byte_plain, table, input);
+        ASSERT_TRUE(fast == plain) << e->name << " [" << to_hex(input) << "]: " << to_hex(as_bytes(fast.text))
+                                   << ", plain " << to_hex(as_bytes(plain.text));
+      }
+    }
+  }
+}
+
+// The plain decoder itself, held to the table's code points byte by byte.
+TEST(SingleByteTwins, PlainDecoderFollowsTheTable) {
+  for (charset::EncodingHandle e : single_byte_encodings()) {
+    const charset::SingleByteTable& table = *e->single_byte;
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+      const char32_t cp = byte < 0x80 ? byte : table.decode[byte - 0x80];
+      const Decoded got =
+          decode_within_capacity(charset::decode_single_byte_plain, table, Bytes{static_cast<uint8_t>(byte)});
+      const bool unmapped = byte >= 0x80 && cp == 0;
+      ASSERT_EQ(got.text, utf8_of(unmapped ? 0xFFFD : cp)) << e->name << ' ' << byte;
+      ASSERT_EQ(got.errors, unmapped) << e->name << ' ' << byte;
+    }
+  }
+}
+
+// Texts of the encoding's own letters (two- and three-byte UTF-8), letters
+// it lacks, malformed and overlong two-byte forms, single and double ASCII
+// bytes between them, and a truncated lead at the very end.
+TEST(SingleByteTwins, EncoderMatchesPlainEncoder) {
+  std::mt19937 random(1253);
+  const char* odd[] = {"\xC0\xB0", "\xC1\x81", "\xD0", "\xD0\x41", "\x80", "\xFF", "\xE2\x82", "\xF0\x9F\x98\x80",
+                       "\xDF\xBF", "\xC2\x80"};
+  for (charset::EncodingHandle e : single_byte_encodings()) {
+    const charset::SingleByteTable& table = *e->single_byte;
+    std::vector<std::string> letters, missing;
+    for (uint32_t i = 0; i < 128; ++i) {
+      if (table.decode[i] != 0) letters.push_back(utf8_of(table.decode[i]));
+    }
+    for (char32_t cp : {0xA0u, 0x100u, 0x3B1u, 0x430u, 0x5D0u, 0x7FFu, 0x20ACu, 0x4E00u}) missing.push_back(utf8_of(cp));
+    for (int round = 0; round < 150; ++round) {
+      std::string body;
+      const size_t pieces = round % 40;
+      for (size_t i = 0; i < pieces; ++i) {
+        const uint32_t kind = random() % 16;
+        if (kind < 9) body += letters[random() % letters.size()];
+        else if (kind < 12) body += ' ';
+        else if (kind < 13) body += ". ";
+        else if (kind < 14) body += missing[random() % std::size(missing)];
+        else if (kind < 15) body += odd[random() % std::size(odd)];
+        else body += std::string(17 + random() % 9, 'y');
+      }
+      if (round % 5 == 0) body += "\xD0";
+      for (size_t pad = 0; pad < 32; ++pad) {
+        const std::string text = std::string(pad, 'a') + body;
+        const Encoded fast = encode_with(charset::encode_single_byte, table, text);
+        const Encoded plain = encode_with(charset::encode_single_byte_plain, table, text);
+        ASSERT_TRUE(fast == plain) << e->name << " [" << to_hex(as_bytes(text)) << "]: " << to_hex(fast.bytes)
+                                   << ", plain " << to_hex(plain.bytes);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace strictcodec::test
