@@ -180,8 +180,6 @@ Result<ArgText> take_text_at(napi_env env, napi_value value, int depth) {
   return text;
 }
 
-void free_external(napi_env /*env*/, void* data, void* /*hint*/) { std::free(data); }
-
 const char kEmptyText[1] = {0};
 
 }  // namespace
@@ -246,18 +244,13 @@ Result<napi_value> make_string_result(napi_env env, std::span<const uint8_t> tex
 Result<napi_value> make_buffer_result(napi_env env, charset::ByteBuffer bytes) {
   napi_value result = nullptr;
   napi_status status;
-  if (bytes.empty()) {
-    charset::ByteBuffer released = std::move(bytes);  // freed at the end of this block
-    status = napi_create_buffer(env, 0, nullptr, &result);
-  } else {
-    size_t length = bytes.size();
-    uint8_t* data = bytes.release();
-    status = napi_create_external_buffer(env, length, data, free_external, nullptr, &result);
-    if (status == napi_no_external_buffers_allowed) {
-      status = napi_create_buffer_copy(env, length, data, nullptr, &result);
-      std::free(data);
-    }
-    // Any other failure leaves the storage with the finalizer handed to the host.
+  {
+    // The bytes live on in the Buffer's own memory, which the host gives
+    // back when the Buffer is collected, also within synchronous code; the
+    // call's storage goes at the end of this block, whatever the outcome.
+    charset::ByteBuffer storage = std::move(bytes);
+    status = storage.empty() ? napi_create_buffer(env, 0, nullptr, &result)
+                             : napi_create_buffer_copy(env, storage.size(), storage.data(), nullptr, &result);
   }
   if (status != napi_ok) return host_error(status, "Failed to create napi buffer");
   return result;

@@ -123,7 +123,8 @@ inline constexpr std::string_view kNamedPropertyFailed = "Get named property fai
 inline constexpr std::string_view kStringResultFailed = "Failed to create a JavaScript string from native UTF-8 text";
 
 Result<napi_value> make_string_result(napi_env env, std::span<const uint8_t> text);
-// Takes the storage whatever the outcome; a non-empty Buffer adopts it.
+// A new Buffer holding a copy of the bytes; the storage is freed before this
+// returns, whatever the outcome.
 Result<napi_value> make_buffer_result(napi_env env, charset::ByteBuffer bytes);
 
 }  // namespace strictcodec::frame
