@@ -256,6 +256,26 @@ test('a thrown value and its cause each hold one reference, released once', { sk
   }
 });
 
+test('a byte view\'s reference is unref\'d and deleted; a refused one only deleted', { skip }, () => {
+  const cases = [
+    [(a) => a.decode(hi(), 'utf-8'), 1],
+    [(a) => a.encodeWithBuffer(hi(), 'utf-8', 'no such label'), 1],
+    [(a) => a.decode(new Uint16Array(2), 'utf-8'), 0],
+    [(a) => a.decode({}, 'utf-8'), 0],
+  ];
+  for (const [call, unrefs] of cases) {
+    faults.reset();
+    try {
+      call(addon);
+    } catch {
+      // the refusals are checked elsewhere; here only the references count
+    }
+    assert.equal(faults.calls('napi_create_reference'), 1, `${call}`);
+    assert.equal(faults.calls('napi_reference_unref'), unrefs, `${call}`);
+    assert.equal(faults.calls('napi_delete_reference'), 1, `${call}`);
+  }
+});
+
 test('failures while discarding a held reference go to stderr', { skip }, () => {
   const cases = [
     [[['napi_reference_unref', 2, GenericFailure]], ['unref error reference failed: GenericFailure']],
