@@ -25,16 +25,25 @@ const producers = [
 ];
 
 const rounds = 2000;
+// The sanitizers' quarantine holds freed memory back on purpose.
+const unmeasurable = process.env.STRICTCODEC_SANITIZED
+  ? 'the process size says nothing under AddressSanitizer, whose quarantine keeps freed memory'
+  : typeof globalThis.gc !== 'function' && 'needs node --expose-gc';
 
 for (const [name, produce] of producers) {
   test(`${rounds} results of 256 KiB in one synchronous loop leave no memory behind: ${name}`, (t) => {
-    if (typeof globalThis.gc !== 'function') {
-      t.skip('needs node --expose-gc');
+    if (unmeasurable) {
+      t.skip(unmeasurable);
       return;
     }
     const first = produce();
     assert.equal(first.length, size);
     const edges = [first[0], first[size - 1]];
+    // The allocator keeps what a loop of dead Buffers made it take, also
+    // after a collection; the host's own Buffers of the same size take that
+    // first, so that the growth below is what the results themselves keep.
+    for (let i = 0; i < rounds; i++) Buffer.from(asciiBytes);
+    globalThis.gc();
     globalThis.gc();
     const before = process.memoryUsage.rss();
     let peak = before;
@@ -45,6 +54,7 @@ for (const [name, produce] of producers) {
       }
       if (i % 250 === 0) peak = Math.max(peak, process.memoryUsage.rss());
     }
+    globalThis.gc();
     globalThis.gc();
     const grew = process.memoryUsage.rss() - before;
     t.diagnostic(`rss growth after gc(): ${(grew / MiB).toFixed(1)} MiB (peak during the loop +${((peak - before) / MiB).toFixed(1)} MiB)`);
