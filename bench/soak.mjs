@@ -285,6 +285,7 @@ if (!isMainThread) {
   console.log(`soak: ${calls} calls, ${workers} workers, at most ${seconds}s per run, seed ${seed}, addon ${buildDir}`);
 
   const problems = [];
+  const unjudged = [];
   let started = Date.now();
   try {
     const single = soak({ calls, seconds, seed });
@@ -297,7 +298,7 @@ if (!isMainThread) {
   if (workers > 0) {
     started = Date.now();
     const rss = [];
-    const timer = setInterval(() => rss.push({ rss: process.memoryUsage().rss }), 100);
+    const timer = setInterval(() => rss.push({ rss: process.memoryUsage().rss }), 25);
     const results = await Promise.all(Array.from({ length: workers }, (_, i) => new Promise((resolve) => {
       const worker = new Worker(file, {
         workerData: { calls: Math.ceil(calls / workers), seconds, seed: seed + i + 1 },
@@ -316,11 +317,14 @@ if (!isMainThread) {
     });
     console.log(`${workers} workers: ${total} calls in ${((Date.now() - started) / 1000).toFixed(1)}s`);
     if (rss.length >= 8) problems.push(...judge(rss, ['rss'], 'process during workers'));
+    else if (memory) unjudged.push(`process rss during workers (${rss.length} samples, too few)`);
   }
 
   if (problems.length) {
     console.error(`soak FAILED:\n  ${problems.join('\n  ')}`);
     process.exit(1);
   }
-  console.log(`soak: every result matched${memory ? ', memory flat' : ' (memory not judged)'}`);
+  const judged = !memory ? ' (memory not judged)'
+    : unjudged.length ? `, memory flat where judged (not judged: ${unjudged.join(', ')})` : ', memory flat';
+  console.log(`soak: every result matched${judged}`);
 }

@@ -25,10 +25,26 @@ const producers = [
 ];
 
 const rounds = 2000;
-// The sanitizers' quarantine holds freed memory back on purpose.
-const unmeasurable = process.env.STRICTCODEC_SANITIZED
-  ? 'the process size says nothing under AddressSanitizer, whose quarantine keeps freed memory'
-  : typeof globalThis.gc !== 'function' && 'needs node --expose-gc';
+
+// Whether rss shows 32 MiB that this process writes and holds (under
+// qemu-user, for one, it stays 0).
+function rssFollowsMemory() {
+  const before = process.memoryUsage.rss();
+  const held = Buffer.alloc(32 * MiB, 1);
+  const grew = process.memoryUsage.rss() - before;
+  return grew >= 16 * MiB && held[held.length - 1] === 1;
+}
+
+function whyUnmeasurable() {
+  if (typeof globalThis.gc !== 'function') return 'needs node --expose-gc';
+  // The sanitizers' quarantine holds freed memory back on purpose.
+  if (process.env.STRICTCODEC_SANITIZED) {
+    return 'the process size says nothing under AddressSanitizer, whose quarantine keeps freed memory';
+  }
+  if (!rssFollowsMemory()) return 'this process\'s rss does not follow the memory it holds (emulated?)';
+  return false;
+}
+const unmeasurable = whyUnmeasurable();
 
 for (const [name, produce] of producers) {
   test(`${rounds} results of 256 KiB in one synchronous loop leave no memory behind: ${name}`, (t) => {
