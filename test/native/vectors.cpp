@@ -49,7 +49,7 @@ class JsonReader {
   }
   bool expect(char c) {
     skip_space();
-    if (peek() != c || at_end()) return false;
+    if (peek() != c) return false;
     ++pos_;
     return true;
   }
@@ -107,12 +107,17 @@ class JsonReader {
     return expect(']');
   }
 
+  static int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
   bool read_hex4(char32_t& out) {
     if (text_.size() - pos_ < 4) return false;
     out = 0;
     for (int i = 0; i < 4; ++i) {
-      char c = text_[pos_++];
-      int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      int digit = hex_digit(text_[pos_++]);
       if (digit < 0) return false;
       out = out << 4 | static_cast<char32_t>(digit);
     }
@@ -120,7 +125,7 @@ class JsonReader {
   }
 
   bool read_string(std::string& out) {
-    if (peek() != '"' || at_end()) return false;
+    if (peek() != '"') return false;
     ++pos_;
     while (!at_end() && peek() != '"') {
       char c = text_[pos_++];
