@@ -4,10 +4,10 @@
 // The expected bytes never come from strictcodec. Legacy bytes are
 // iconv-lite's output, accepted only when a second reader gives back the
 // same text: Node's TextDecoder (ICU) in fatal mode, or for windows-1252,
-// windows-1251 and windows-1253 the Encoding Standard's index file (Node 20's
-// TextDecoder reads windows-1252's 0x80-0x9F as C1 controls); a character where the two disagree is dropped from its
-// script's alphabet before any text is made. ISO-2022-JP
-// is derived from the EUC-JP bytes (the JIS X 0208 row/cell bytes with the
+// windows-1251 and windows-1253 the Encoding Standard's index files (Node
+// 20's TextDecoder reads windows-1252's 0x80-0x9F as C1 controls); a
+// character where the two disagree is dropped from its script's alphabet
+// before any text is made. ISO-2022-JP is derived from the EUC-JP bytes (the JIS X 0208 row/cell bytes with the
 // high bit cleared, between ESC $ B and ESC ( B), read back by TextDecoder.
 //
 //   node bench/texts.mjs --write DIR   writes DIR/<case>.<size>.{utf8,bin} for the native bench
@@ -111,30 +111,22 @@ export const TRANSCODES = [
 ];
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const dataDirs = [process.env.STRICTCODEC_DATA_DIR, path.join(root, '..', 'shared', 'encoding-standard'),
-  path.join(root, '..', '..', 'shared', 'encoding-standard')].filter(Boolean);
+const dataDir = path.join(root, 'data', 'encoding-standard');
 
 // Byte 0x80 + i reads as the code point at pointer i.
 function singleByteIndex(name) {
-  for (const dir of dataDirs) {
-    const file = path.join(dir, `index-${name}.txt`);
-    if (!fs.existsSync(file)) continue;
-    const table = new Array(128).fill(null);
-    for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
-      const m = /^\s*(\d+)\s+0x([0-9A-Fa-f]+)/.exec(line);
-      if (m) table[Number(m[1])] = Number.parseInt(m[2], 16);
-    }
-    return table;
+  const table = new Array(128).fill(null);
+  for (const line of fs.readFileSync(path.join(dataDir, `index-${name}.txt`), 'utf8').split('\n')) {
+    const m = /^\s*(\d+)\s+0x([0-9A-Fa-f]+)/.exec(line);
+    if (m) table[Number(m[1])] = Number.parseInt(m[2], 16);
   }
-  return null;
+  return table;
 }
-// The single-byte encodings read back through the standard's index file
+// The single-byte encodings read back through the standard's index files
 // (Node 20's TextDecoder reads windows-1252's 0x80-0x9F as C1 controls).
 const singleByteIndexes = new Map(['windows-1252', 'windows-1251', 'windows-1253']
-  .map((name) => [name, singleByteIndex(name)]).filter(([, table]) => table));
-export const referenceNote = singleByteIndexes.size
-  ? `${[...singleByteIndexes.keys()].join(', ')} checked against the standard's index files`
-  : 'single-byte index files not found (set STRICTCODEC_DATA_DIR): windows-1252 keeps to Latin-1 letters';
+  .map((name) => [name, singleByteIndex(name)]));
+export const referenceNote = `${[...singleByteIndexes.keys()].join(', ')} checked against the standard's index files`;
 
 const fatalDecoders = new Map();
 function readBack(label, bytes) {
