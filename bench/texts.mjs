@@ -7,8 +7,9 @@
 // windows-1251 and windows-1253 the Encoding Standard's index files (Node
 // 20's TextDecoder reads windows-1252's 0x80-0x9F as C1 controls); a
 // character where the two disagree is dropped from its script's alphabet
-// before any text is made. ISO-2022-JP is derived from the EUC-JP bytes (the JIS X 0208 row/cell bytes with the
-// high bit cleared, between ESC $ B and ESC ( B), read back by TextDecoder.
+// before any text is made. ISO-2022-JP is derived from the EUC-JP bytes (the
+// JIS X 0208 row/cell bytes with the high bit cleared, between ESC $ B and
+// ESC ( B), read back by TextDecoder.
 //
 //   node bench/texts.mjs --write DIR   writes DIR/<case>.<size>.{utf8,bin} for the native bench
 import fs from 'node:fs';
