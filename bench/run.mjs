@@ -373,8 +373,9 @@ function markdown(rows, results, env) {
     '- "floor: Node-API calls" makes the same string or Buffer as the function through the Node-API calls the function ' +
       'must make, without converting: decode\'s input bytes under a reference, copied, then napi_create_string_utf8 ' +
       '(of the expected text\'s UTF-8); encode\'s text read twice with napi_get_value_string_utf8 (length, then bytes ' +
-      'into zero-filled storage) and returned as an external Buffer; encodeWithBuffer\'s bytes under a reference, ' +
-      'copied into an external Buffer. "vs Node-API" is strictcodec\'s speed over that floor\'s.',
+      'into zero-filled storage) and returned as a Buffer copied from that storage (napi_create_buffer_copy); ' +
+      'encodeWithBuffer\'s bytes under a reference, copied, and returned as a Buffer copied from the copy. ' +
+      '"vs Node-API" is strictcodec\'s speed over that floor\'s.',
     '- iconv-lite replaces malformed input instead of throwing; TextDecoder and @exodus/bytes run in fatal mode. ' +
       'encode(text, "utf-16le") writes UTF-8, so it has no row of its own.',
     '');

@@ -9,10 +9,12 @@
 //                  reference held while they are read), become a string with
 //                  napi_create_string_utf8
 //   text(string)   a string taken as encode takes its text (its UTF-8 length,
-//                  then its bytes into zero-filled storage) comes back as an
-//                  external Buffer of those bytes
+//                  then its bytes into zero-filled storage) comes back as a
+//                  Buffer copied from those bytes (napi_create_buffer_copy),
+//                  the storage freed at once, as the library's results are
 //   buffer(bytes)  a Uint8Array's bytes, taken as encodeWithBuffer takes its
-//                  input, are copied into an external Buffer
+//                  input into storage of the call's own, come back as a
+//                  Buffer copied from that storage
 //
 // Not part of the package. A failing call throws a plain Error.
 #include <node_api.h>
@@ -60,15 +62,13 @@ void release_bytes(napi_env env, Bytes& bytes) {
   napi_delete_reference(env, bytes.ref);
 }
 
-void free_storage(napi_env, void* data, void*) { std::free(data); }
-
-// Takes `storage` (malloc'd, `length` bytes) in every case.
-napi_value external_buffer(napi_env env, void* storage, size_t length) {
+// A Buffer copied from `storage` (malloc'd, `length` bytes), which is freed
+// in every case.
+napi_value copied_buffer(napi_env env, void* storage, size_t length) {
   napi_value buffer = nullptr;
-  if (napi_create_external_buffer(env, length, storage, free_storage, nullptr, &buffer) != napi_ok) {
-    return fail(env, "floor: napi_create_external_buffer failed");
-  }
-  return buffer;
+  napi_status status = napi_create_buffer_copy(env, length, storage, nullptr, &buffer);
+  std::free(storage);
+  return status == napi_ok ? buffer : fail(env, "floor: napi_create_buffer_copy failed");
 }
 
 // The bytes of the Uint8Array argument, copied into malloc'd storage of
@@ -113,14 +113,14 @@ napi_value text(napi_env env, napi_callback_info info) {
     std::free(storage);
     return fail(env, "floor: napi_get_value_string_utf8 failed");
   }
-  return external_buffer(env, storage, copied);
+  return copied_buffer(env, storage, copied);
 }
 
 napi_value buffer(napi_env env, napi_callback_info info) {
   size_t length = 0;
   void* copy = copy_argument_bytes(env, info, "floor: buffer() takes a Uint8Array", length);
   if (copy == nullptr) return nullptr;
-  return external_buffer(env, copy, length);
+  return copied_buffer(env, copy, length);
 }
 
 }  // namespace

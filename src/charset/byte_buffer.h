@@ -1,5 +1,4 @@
-// Growable byte storage owned by exactly one holder, allocated with malloc so
-// that a Buffer finalizer can hand it back with free().
+// Growable byte storage owned by exactly one holder.
 #pragma once
 
 #include <cstddef>
@@ -64,29 +63,6 @@ class ByteBuffer {
   void append(const uint8_t* bytes, size_t count) {
     if (count != 0) std::memcpy(data_ + size_, bytes, count);
     size_ += count;
-  }
-
-  // Gives back memory when most of the capacity went unused; a failed
-  // shrink keeps the larger block, which is still valid.
-  void shrink_if_sparse() {
-    if (data_ == nullptr || capacity_ - size_ <= 4096 || size_ >= capacity_ / 2) return;
-    if (size_ == 0) {
-      std::free(data_);
-      data_ = nullptr;
-      capacity_ = 0;
-      return;
-    }
-    if (void* smaller = std::realloc(data_, size_)) {
-      data_ = static_cast<uint8_t*>(smaller);
-      capacity_ = size_;
-    }
-  }
-
-  // Hands the storage to a new owner, which frees it with std::free.
-  uint8_t* release() {
-    size_ = 0;
-    capacity_ = 0;
-    return std::exchange(data_, nullptr);
   }
 
   // A copy of `bytes` at exactly their length (no storage for zero bytes).

@@ -133,7 +133,6 @@ Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> tex
   result.owned.append(text.data(), prefix);
   bool unmappable = false;
   if (!run_encoder(output, text.subspan(prefix), result.owned, unmappable)) return out_of_memory();
-  result.owned.shrink_if_sparse();
   result.bytes = result.owned.bytes();
   result.flagged = unmappable;
   return result;
