@@ -158,6 +158,26 @@ test('a large input decodes in one piece, and one bad byte at its end still fail
   assertThrowsCode(() => decode(bad, 'utf-8'), 'InvalidArg', malformed('utf-8'));
 });
 
+// Small results are made in the call's stack storage, larger ones on the
+// heap: inputs on both sides of where that changes, for a text that is its
+// own UTF-8 (copied) and for texts the decoders write (three bytes per byte
+// at most: Cyrillic letters, kana, a bad byte at the end).
+test('inputs around the size where the result leaves stack storage decode whole', () => {
+  const cyrillic = new TextDecoder('windows-1251');
+  const shiftJis = new TextDecoder('shift_jis');
+  for (const size of [4094, 4095, 4096, 4097, 12290, 12291, 12292]) {
+    const utf8 = Buffer.alloc(size, 'д');
+    if (utf8[size - 1] === 0xD0) utf8[size - 1] = 0x21;
+    assert.equal(decode(utf8, 'utf-8'), utf8.toString('utf8'), `utf-8 ${size}`);
+    const letters = Buffer.alloc(size, 0xE4);
+    assert.equal(decode(letters, 'windows-1251'), cyrillic.decode(letters), `windows-1251 ${size}`);
+    const kana = Buffer.alloc(size, 0xB1);  // half-width katakana: three bytes of UTF-8 from one
+    assert.equal(decode(kana, 'shift_jis'), shiftJis.decode(kana), `shift_jis ${size}`);
+    const broken = Buffer.concat([letters.subarray(1), bytes('D2')]);  // no code point in windows-1253
+    assertThrowsCode(() => decode(broken, 'windows-1253'), 'InvalidArg', malformed('windows-1253'));
+  }
+});
+
 test('the result does not depend on the input memory afterwards', () => {
   const input = Buffer.from('stable text');
   const result = decode(input, 'utf-8');

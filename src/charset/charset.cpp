@@ -117,6 +117,22 @@ Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input
   return result;
 }
 
+std::optional<Converted> decode_to_utf8_within(EncodingHandle encoding, std::span<const uint8_t> input,
+                                               std::span<uint8_t> room) {
+  // The bound of the whole input covers the prefix and the bound of the rest.
+  std::optional<size_t> bound = decoded_size_bound(encoding, input.size());
+  if (!bound || *bound > room.size()) return std::nullopt;
+  size_t prefix = decoded_as_is(encoding, input);
+  if (prefix == input.size()) return view_of(input);
+  if (prefix != 0) std::memcpy(room.data(), input.data(), prefix);
+  bool had_errors = false;
+  size_t written = run_decoder(encoding, input.subspan(prefix), room.data() + prefix, had_errors);
+  Converted result;
+  result.bytes = room.first(prefix + written);
+  result.flagged = had_errors;
+  return result;
+}
+
 Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> text) {
   EncodingHandle output = output_encoding(encoding);
   // UTF-8 output: the text as it is. Its callers hand over what the host or

@@ -80,6 +80,14 @@ struct Converted {
 // the stream) in replacement mode. The text is always well-formed UTF-8.
 Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input);
 
+// decode_to_utf8 into `room` instead of storage of its own, when the
+// decoder's worst case for `input` fits there: the text is then a view of
+// the input (where decode_to_utf8 gives one) or the first bytes of `room`,
+// and `owned` stays empty. Nothing, with nothing written, when it might not
+// fit.
+std::optional<Converted> decode_to_utf8_within(EncodingHandle encoding, std::span<const uint8_t> input,
+                                               std::span<uint8_t> room);
+
 // Encodes UTF-8 `text` with the encoding's output encoding. Code points
 // without a representation are written as HTML decimal character references
 // and set `flagged`. When the output encoding is UTF-8 the text comes back

@@ -1,4 +1,6 @@
 // decode(bytes, label): the bytes in the labelled encoding as a string.
+#include <cstring>
+
 #include "convert/common.h"
 #include "convert/functions.h"
 
@@ -6,10 +8,21 @@ namespace strictcodec::convert {
 
 namespace {
 
+// Room on the callback's stack for the decoded text of small inputs: the
+// decoders' worst case (three bytes per input byte and three) for 4 KiB.
+constexpr size_t kStackRoom = 3 * 4096 + 3;
+
+// The decoded text, the call's own: in the callback's stack room or on the
+// heap.
+struct CallText {
+  ByteBuffer heap;
+  std::span<const uint8_t> bytes;
+};
+
 // Everything up to the result string. The arguments are owned by this
 // frame, so they are released (label text, then bytes) when it returns,
 // after any message has been composed from the label.
-Result<ByteBuffer> decode_text(napi_env env, napi_callback_info info) {
+Result<CallText> decode_text(napi_env env, napi_callback_info info, std::span<uint8_t> room) {
   auto call = frame::fetch_call_args<2>(env, info);
   if (!call) return call.take_error();
   auto view = frame::take_byte_view(env, call->args[0]);
@@ -25,22 +38,42 @@ Result<ByteBuffer> decode_text(napi_env env, napi_callback_info info) {
     encoding = bom->encoding;
     payload = payload.subspan(bom->length);
   }
-  Converted decoded = charset::decode_to_utf8(encoding, payload);
+  std::optional<Converted> within = charset::decode_to_utf8_within(encoding, payload, room);
+  Converted decoded = within ? std::move(*within) : charset::decode_to_utf8(encoding, payload);
   if (decoded.out_of_memory) return out_of_memory();
   if (decoded.flagged) {
     return invalid_arg("Decoding from " + std::string(label->view()) + " to UTF-8 had unmappable characters");
   }
+  CallText text;
+  if (!decoded.is_view) {
+    if (within) {
+      text.bytes = decoded.bytes;
+    } else {
+      text.heap = std::move(decoded.owned);
+      text.bytes = text.heap.bytes();
+    }
+    return text;
+  }
   // A view of the payload is copied before the bytes are released.
-  return own_bytes(std::move(decoded));
+  const size_t size = decoded.bytes.size();
+  if (size <= room.size()) {
+    if (size != 0) std::memcpy(room.data(), decoded.bytes.data(), size);
+    text.bytes = room.first(size);
+    return text;
+  }
+  if (!ByteBuffer::copy_of(decoded.bytes, text.heap)) return out_of_memory();
+  text.bytes = text.heap.bytes();
+  return text;
 }
 
 }  // namespace
 
 // https://encoding.spec.whatwg.org/#decode
 napi_value decode(napi_env env, napi_callback_info info) {
-  Result<ByteBuffer> text = decode_text(env, info);
+  uint8_t room[kStackRoom];
+  Result<CallText> text = decode_text(env, info, room);
   if (!text) return fail(env, text.take_error());
-  Result<napi_value> string = frame::make_string_result(env, text->bytes());
+  Result<napi_value> string = frame::make_string_result(env, text->bytes);
   if (!string) return fail(env, string.take_error());
   return *string;
 }

@@ -2,7 +2,9 @@
 // is 32 bits, so a 1.4 GB input already reaches the decode bound.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "charset/byte_buffer.h"
 #include "charset/families.h"
@@ -68,6 +70,45 @@ TEST(Sizes, ReserveExtraGrowsFromEmptyAndDoubles) {
   ASSERT_TRUE(buffer.reserve_extra(1));
   EXPECT_GE(buffer.capacity(), full * 2);
   EXPECT_EQ(buffer.size(), full);
+}
+
+// decode_to_utf8_within gives what decode_to_utf8 gives, in the room, when
+// the decoder's worst case fits there, and writes nothing when it does not:
+// a room one byte short of the bound is refused even where the text would fit.
+TEST(Sizes, DecodingWithinARoomMatchesDecodingAlone) {
+  struct Case {
+    const char* label;
+    Bytes input;
+    size_t bound;
+  };
+  const Case cases[] = {
+      {"utf-8", hex("61 62 63"), 12},               // a view: the input decodes as itself
+      {"utf-8", hex("61 C3 A9 FF"), 15},            // a bad byte
+      {"windows-1251", hex("E4 E0 20 E4"), 15},
+      {"windows-1253", hex("41 D2"), 9},            // no code point
+      {"shift_jis", hex("B1 B2 B3"), 12},           // three bytes of UTF-8 per byte
+      {"utf-16le", hex("41 00 3D D8"), 9},          // an unpaired surrogate at the end
+      {"utf-16be", hex("00"), 3},
+      {"replacement", hex("41 42"), 3},
+      {"iso-2022-jp", hex("1B 24 42 30 21"), 18},
+  };
+  for (const Case& c : cases) {
+    const charset::Converted alone = charset::decode_to_utf8(enc(c.label), c.input);
+    std::vector<uint8_t> room(c.bound + 4, 0xA5);
+    std::optional<charset::Converted> within =
+        charset::decode_to_utf8_within(enc(c.label), c.input, std::span<uint8_t>(room.data(), c.bound));
+    ASSERT_TRUE(within) << c.label;
+    EXPECT_EQ(to_hex(within->bytes), to_hex(alone.bytes)) << c.label;
+    EXPECT_EQ(within->flagged, alone.flagged) << c.label;
+    EXPECT_EQ(within->is_view, alone.is_view) << c.label;
+    EXPECT_TRUE(within->owned.empty()) << c.label;
+    if (!within->is_view && !within->bytes.empty()) EXPECT_EQ(within->bytes.data(), room.data()) << c.label;
+    for (size_t i = c.bound; i < room.size(); ++i) EXPECT_EQ(room[i], 0xA5) << c.label << " stored past the room";
+
+    std::vector<uint8_t> short_room(c.bound - 1, 0xA5);
+    EXPECT_FALSE(charset::decode_to_utf8_within(enc(c.label), c.input, short_room)) << c.label;
+    for (uint8_t b : short_room) EXPECT_EQ(b, 0xA5) << c.label << " wrote into a room it refused";
+  }
 }
 
 }  // namespace
