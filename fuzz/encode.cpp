@@ -40,6 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(charset::encode_single_byte_plain(*output->single_byte, raw, plain, plain_unmappable), e);
     FUZZ_CHECK(same(fast.bytes(), plain.bytes()) && fast_unmappable == plain_unmappable, e);
   }
+  // The ISO-2022-JP encoder's step for an ASCII byte between two characters.
+  if (output->family == Family::Iso2022Jp) {
+    charset::ByteBuffer fast, plain;
+    bool fast_unmappable = false, plain_unmappable = false;
+    FUZZ_CHECK(charset::encode_iso_2022_jp(raw, fast, fast_unmappable), e);
+    FUZZ_CHECK(charset::encode_iso_2022_jp_plain(raw, plain, plain_unmappable), e);
+    FUZZ_CHECK(same(fast.bytes(), plain.bytes()) && fast_unmappable == plain_unmappable, e);
+  }
 
   // The flag is the OR of the code points' own flags; without state in the
   // encoder the bytes are the concatenation of theirs too.

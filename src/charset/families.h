@@ -55,6 +55,9 @@ size_t decode_euc_kr(Bytes input, uint8_t* out, bool& had_errors);
 [[nodiscard]] bool encode_big5(Bytes text, ByteBuffer& out, bool& unmappable);
 [[nodiscard]] bool encode_euc_jp(Bytes text, ByteBuffer& out, bool& unmappable);
 [[nodiscard]] bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable);
+// encode_iso_2022_jp without its step for an ASCII byte between two JIS X
+// 0208 characters, the tests' reference.
+[[nodiscard]] bool encode_iso_2022_jp_plain(Bytes text, ByteBuffer& out, bool& unmappable);
 [[nodiscard]] bool encode_shift_jis(Bytes text, ByteBuffer& out, bool& unmappable);
 [[nodiscard]] bool encode_euc_kr(Bytes text, ByteBuffer& out, bool& unmappable);
 

@@ -219,8 +219,32 @@ size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
   }
 }
 
+namespace {
+
+// The row and cell bytes of a three-byte UTF-8 character's code point;
+// index jis0208 has no U+2212 or half-width katakana, which go the general
+// way of the encoder.
+uint16_t jis0208_pair(uint32_t block, uint32_t low) { return jis::jis0208_row_cell_of_block(block, low, 0x21); }
+
+// jis0208_pair of the three-byte UTF-8 character in the low bytes of `word`
+// (its first byte lowest), 0 when they hold none or it has no pointer.
+uint16_t three_byte_jis0208_pair(uint32_t word) {
+  if ((word & 0xC0C0F0u) != 0x8080E0u) return 0;
+  const uint32_t block = ((word & 0x0Fu) << 6) | ((word >> 8) & 0x3Fu);
+  // Blocks below 0x20 are overlong forms; surrogates have no pointer.
+  return block >= 0x20 ? jis0208_pair(block, (word >> 16) & 0x3Fu) : 0;
+}
+
+}  // namespace
+
 // https://encoding.spec.whatwg.org/#iso-2022-jp-encoder
-bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
+//
+// With kWordStep, a single ASCII byte between two JIS X 0208 characters
+// (the space between words of Japanese text) goes out with its two escapes
+// in one step, as the general path writes it: ESC ( B, the byte, ESC $ B,
+// the character. The plain twin leaves it to the general path.
+template <bool kWordStep>
+bool encode_iso_2022_jp_with(Bytes text, ByteBuffer& out, bool& unmappable) {
   enum class State : uint8_t { Ascii, Roman, Jis0208 };
   // Worst case for one code point: ESC ( B then a character reference.
   constexpr size_t kMaxPerCodePoint = 3 + kMaxCharRef;
@@ -237,13 +261,27 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
 
   while (pos < size) {
     if (state == State::Jis0208) {
-      // Two bytes written for every three read.
-      if (!writer.ensure(size - pos)) return false;
-      pos = encode_pairs<false>(in, size, pos, writer, [](uint32_t block, uint32_t low) {
-        // Index jis0208 has no U+2212 or half-width katakana, which go the
-        // general way below.
-        return jis::jis0208_row_cell_of_block(block, low, 0x21);
-      });
+      for (;;) {
+        // Two bytes written for every three read.
+        if (!writer.ensure(size - pos)) return false;
+        pos = encode_pairs<false>(in, size, pos, writer, jis0208_pair);
+        if constexpr (kWordStep) {
+          if (size - pos >= 4 && in[pos] < 0x80 && !is_shift_or_escape(in[pos])) {
+            const uint32_t word = load_le32(in + pos + 1);
+            const uint16_t bytes = three_byte_jis0208_pair(word);
+            if (bytes != 0) {
+              // Nine bytes for four.
+              if (!writer.ensure(9, size - pos)) return false;
+              const uint8_t step[8] = {kEsc, 0x28, 0x42, in[pos], kEsc, 0x24, 0x42, static_cast<uint8_t>(bytes >> 8)};
+              writer.append(step, 8);
+              writer.put(static_cast<uint8_t>(bytes));
+              pos += 4;
+              continue;
+            }
+          }
+        }
+        break;
+      }
       if (pos == size) break;
     }
     if (state == State::Ascii) {
@@ -313,6 +351,14 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
     escape(0x28, 0x42);
   }
   return true;
+}
+
+bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
+  return encode_iso_2022_jp_with<true>(text, out, unmappable);
+}
+
+bool encode_iso_2022_jp_plain(Bytes text, ByteBuffer& out, bool& unmappable) {
+  return encode_iso_2022_jp_with<false>(text, out, unmappable);
 }
 
 }  // namespace strictcodec::charset

@@ -102,7 +102,9 @@ TEST(Sizes, DecodingWithinARoomMatchesDecodingAlone) {
     EXPECT_EQ(within->flagged, alone.flagged) << c.label;
     EXPECT_EQ(within->is_view, alone.is_view) << c.label;
     EXPECT_TRUE(within->owned.empty()) << c.label;
-    if (!within->is_view && !within->bytes.empty()) EXPECT_EQ(within->bytes.data(), room.data()) << c.label;
+    if (!within->is_view && !within->bytes.empty()) {
+      EXPECT_EQ(within->bytes.data(), room.data()) << c.label;
+    }
     for (size_t i = c.bound; i < room.size(); ++i) EXPECT_EQ(room[i], 0xA5) << c.label << " stored past the room";
 
     std::vector<uint8_t> short_room(c.bound - 1, 0xA5);

@@ -1,0 +1,64 @@
+// The ISO-2022-JP encoder against its plain twin, which leaves the ASCII
+// byte between two JIS X 0208 characters to the general path: texts of
+// those characters with single and double ASCII bytes between them, the
+// bytes that break the step (SO, SI, ESC, the Roman-set characters, the
+// characters mapped by the general path only, unmappable and malformed
+// input), behind 0 to 31 bytes of ASCII padding.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "charset/families.h"
+#include "test_support.h"
+
+namespace strictcodec::test {
+namespace {
+
+struct Encoded {
+  Bytes bytes;
+  bool unmappable;
+  bool operator==(const Encoded&) const = default;
+};
+
+template <class Encoder>
+Encoded encode_with(Encoder encoder, const std::string& text) {
+  charset::ByteBuffer out;
+  bool unmappable = false;
+  EXPECT_TRUE(encoder(as_bytes(text), out, unmappable));
+  return {Bytes(out.data(), out.data() + out.size()), unmappable};
+}
+
+TEST(Iso2022JpEncoderTwins, EncoderMatchesPlainEncoder) {
+  std::mt19937 random(2022);
+  const std::vector<std::string> characters = {utf8_of(0x65E5), utf8_of(0x672C), utf8_of(0x306E), utf8_of(0x30A2),
+                                               utf8_of(0x3001), utf8_of(0xFF0D), utf8_of(0x4E00), utf8_of(0x9ED2)};
+  const std::vector<std::string> breaks = {
+      utf8_of(0x2212), utf8_of(0xFF71), utf8_of(0xA5), utf8_of(0x203E), utf8_of(0xD55C), utf8_of(0x1F600),
+      "\x0E", "\x0F", "\x1B", "\\", "~", "\xE6\x97", "\xED\xA0\x80", "\xE0\x82\xA7", "\xFF", utf8_of(0x391)};
+  for (int round = 0; round < 400; ++round) {
+    std::string body;
+    const size_t pieces = round % 50;
+    for (size_t i = 0; i < pieces; ++i) {
+      const uint32_t kind = random() % 12;
+      if (kind < 6) body += characters[random() % characters.size()];
+      else if (kind < 9) body += static_cast<char>(" .,a1"[random() % 5]);
+      else if (kind < 10) body += "  ";
+      else body += breaks[random() % breaks.size()];
+    }
+    // The step needs four bytes: a character cut short at the very end.
+    if (round % 3 == 0) {
+      body += ' ';
+      body.append(characters[round % characters.size()], 0, round % 4);
+    }
+    for (size_t pad = 0; pad < 32; ++pad) {
+      const std::string text = std::string(pad, 'a') + body;
+      const Encoded fast = encode_with(charset::encode_iso_2022_jp, text);
+      const Encoded plain = encode_with(charset::encode_iso_2022_jp_plain, text);
+      ASSERT_TRUE(fast == plain) << "[" << to_hex(as_bytes(text)) << "]: " << to_hex(fast.bytes) << ", plain "
+                                 << to_hex(plain.bytes);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace strictcodec::test
