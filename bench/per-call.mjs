@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Where the time of a 32 B call goes: the library's own work (label
+// Where the time of a call goes (32 B by default): the library's own work (label
 // resolution, BOM sniffing, conversion, argument and result bookkeeping)
 // against the Node-API calls it makes and the host's cost of calling into a
 // native function at all.
@@ -13,7 +13,13 @@
 // valgrind, and each share is shown as the matching part of that time
 // (approximate: instructions are not all equally fast).
 //
-//   node bench/per-call.mjs [--calls N] [--out FILE.md]
+// With --size 4KiB or 1MiB the calls convert texts of that size, which
+// shows how much of a large call is the host's (making the string from
+// UTF-8, reading the text as UTF-8) and how much the converter's; each
+// scenario is then also run through the Node-API floor (floor/floor.cpp),
+// the same host calls without a conversion.
+//
+//   node bench/per-call.mjs [--size 32B|4KiB|1MiB] [--scenario NAME,...] [--calls N] [--out FILE.md]
 // Needs valgrind (Debian's valgrind package) and a built addon.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -21,7 +27,7 @@ import path from 'node:path';
 import { execFileSync, spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { material, referenceEncode } from './texts.mjs';
+import { SIZES, material, referenceEncode } from './texts.mjs';
 
 const require = createRequire(import.meta.url);
 const self = fileURLToPath(import.meta.url);
@@ -30,14 +36,50 @@ const root = path.resolve(path.dirname(self), '..');
 const SCENARIOS = {
   'decode utf-8': { fn: 'decode', script: 'western', label: 'utf-8' },
   'decode windows-1252': { fn: 'decode', script: 'western', label: 'windows-1252' },
+  'decode windows-1251': { fn: 'decode', script: 'russian', label: 'windows-1251' },
+  'decode windows-1253': { fn: 'decode', script: 'greek', label: 'windows-1253' },
   'decode shift_jis': { fn: 'decode', script: 'japanese', label: 'shift_jis' },
+  'decode iso-2022-jp': { fn: 'decode', script: 'japanese', label: 'iso-2022-jp' },
   'decode gbk': { fn: 'decode', script: 'chinese_simplified', label: 'gbk' },
+  'decode big5': { fn: 'decode', script: 'chinese_traditional', label: 'big5' },
+  'decode euc-kr': { fn: 'decode', script: 'korean', label: 'euc-kr' },
+  'decode utf-16le': { fn: 'decode', script: 'japanese', label: 'utf-16le' },
   'encode utf-8': { fn: 'encode', script: 'western', label: 'utf-8' },
   'encode windows-1252': { fn: 'encode', script: 'western', label: 'windows-1252' },
+  'encode windows-1251': { fn: 'encode', script: 'russian', label: 'windows-1251' },
+  'encode windows-1253': { fn: 'encode', script: 'greek', label: 'windows-1253' },
   'encode shift_jis': { fn: 'encode', script: 'japanese', label: 'shift_jis' },
+  'encode euc-jp': { fn: 'encode', script: 'japanese', label: 'euc-jp' },
+  'encode iso-2022-jp': { fn: 'encode', script: 'japanese', label: 'iso-2022-jp' },
+  'encode gbk': { fn: 'encode', script: 'chinese_simplified', label: 'gbk' },
+  'encode gb18030': { fn: 'encode', script: 'chinese_simplified', label: 'gb18030' },
+  'encode big5': { fn: 'encode', script: 'chinese_traditional', label: 'big5' },
+  'encode euc-kr': { fn: 'encode', script: 'korean', label: 'euc-kr' },
   'encodeWithBuffer windows-1252>utf-8': { fn: 'encodeWithBuffer', script: 'western', from: 'windows-1252', to: 'utf-8' },
   'encodeWithBuffer shift_jis>utf-8': { fn: 'encodeWithBuffer', script: 'japanese', from: 'shift_jis', to: 'utf-8' },
 };
+// The scenarios of a run without --scenario: those of the 32 B table, or at
+// larger sizes every decode and encode.
+const DEFAULT_32B = ['decode utf-8', 'decode windows-1252', 'decode shift_jis', 'decode gbk', 'encode utf-8',
+  'encode windows-1252', 'encode shift_jis', 'encodeWithBuffer windows-1252>utf-8', 'encodeWithBuffer shift_jis>utf-8'];
+
+function option(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i >= 0 ? process.argv[i + 1] : fallback;
+}
+
+const sizeName = option('--size', '32B');
+if (!(sizeName in SIZES)) throw new Error(`--size takes one of ${Object.keys(SIZES).join(', ')}`);
+const size = SIZES[sizeName];
+// Calls per measurement, so that a 1 MiB run stays short under valgrind.
+const scale = Math.max(1, Math.round(size / 32));
+const defaultCalls = Math.max(4, Math.round(20000 / scale));
+const timedCalls = Math.max(10, Math.round(50000 / scale));
+
+function loadNapiFloor() {
+  const dir = process.env.STRICTCODEC_BUILD_DIR || path.join(root, 'build');
+  return require(path.join(dir, 'strictcodec_floor.node'));
+}
 
 function loadStrictcodec() {
   if (!process.env.STRICTCODEC_ADDON && process.env.STRICTCODEC_BUILD_DIR) {
@@ -51,23 +93,27 @@ function prepare(name) {
   const s = SCENARIOS[name];
   const sc = loadStrictcodec();
   if (s.fn === 'decode') {
-    const m = material(s.script, s.label, 32);
+    const m = material(s.script, s.label, size);
     const td = new TextDecoder(s.label, { fatal: true });
+    const floor = loadNapiFloor();
     return { call: () => sc.decode(m.bytes, s.label), want: m.text, peer: () => td.decode(m.bytes),
-             peerName: 'TextDecoder (fatal)', bytes: m.bytes.length };
+             peerName: 'TextDecoder (fatal)', bytes: m.bytes.length, floor: () => floor.string(m.utf8) };
   }
   if (s.fn === 'encode') {
-    const m = material(s.script, s.label, 32);
+    const m = material(s.script, s.label, size);
     const want = referenceEncode(m.text, s.label);
     const te = new TextEncoder();
+    const floor = loadNapiFloor();
     return { call: () => sc.encode(m.text, s.label), want, peer: () => te.encode(m.text),
-             peerName: 'TextEncoder (UTF-8)', bytes: m.utf8.length };
+             peerName: 'TextEncoder (UTF-8)', bytes: m.utf8.length, floor: () => floor.text(m.text) };
   }
-  const m = material(s.script, s.from, 32);
+  const m = material(s.script, s.from, size);
   const want = referenceEncode(m.text, s.to);
   const td = new TextDecoder(s.from, { fatal: true });
+  const floor = loadNapiFloor();
   return { call: () => sc.encodeWithBuffer(m.bytes, s.from, s.to), want,
-           peer: () => Buffer.from(td.decode(m.bytes), 'utf8'), peerName: 'TextDecoder + Buffer.from', bytes: m.bytes.length };
+           peer: () => Buffer.from(td.decode(m.bytes), 'utf8'), peerName: 'TextDecoder + Buffer.from', bytes: m.bytes.length,
+           floor: () => floor.buffer(m.bytes) };
 }
 
 function correct(p) {
@@ -100,16 +146,11 @@ function timeNs(fn, n) {
 if (process.argv[2] === '--loop') {
   const p = prepare(process.argv[3]);
   const n = Number(process.argv[4]);
-  loop(p.call, n);
+  loop(process.argv[5] === 'floor' ? p.floor : p.call, n);
   process.exit(0);
 }
 
 // ------------------------------------------------------------ parent mode
-
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i >= 0 ? process.argv[i + 1] : fallback;
-}
 
 function run(command, args) {
   return new Promise((resolve, reject) => {
@@ -154,7 +195,8 @@ function attribute(short, long, fn, calls) {
   const own = callback - napiTotal;
   const resolve = get('strictcodec::charset::resolve_label');
   const sniff = get('strictcodec::charset::sniff_bom');
-  const converter = get('strictcodec::charset::decode_to_utf8') + get('strictcodec::charset::encode_from_utf8');
+  const converter = get('strictcodec::charset::decode_to_utf8') + get('strictcodec::charset::decode_to_utf8_within') +
+    get('strictcodec::charset::encode_from_utf8');
   return {
     rows: [
       ['V8: calling a native function (API-call builtin, before and after the Node-API wrapper)', per(outer - wrapper)],
@@ -172,48 +214,75 @@ function attribute(short, long, fn, calls) {
   };
 }
 
+// Instructions per call from V8's API-call builtin in: the difference of
+// the two runs' totals.
+function apiCallTotal(short, long, calls) {
+  const key = 'v8::internal::Builtin_HandleApiCall';
+  return ((long.get(key) ?? 0) - (short.get(key) ?? 0)) / calls;
+}
+
 async function main() {
-  const calls = Number(option('--calls', '20000'));
-  const base = 5000;
-  const out = path.resolve(option('--out', path.join(root, 'bench', 'results', 'per-call.md')));
+  const calls = Number(option('--calls', String(defaultCalls)));
+  const base = Math.max(2, Math.round(calls / 4));
+  const defaultOut = sizeName === '32B' ? 'per-call.md' : `per-call-${sizeName}.md`;
+  const out = path.resolve(option('--out', path.join(root, 'bench', 'results', defaultOut)));
   try {
     execFileSync('valgrind', ['--version'], { stdio: 'ignore' });
   } catch {
     throw new Error('per-call.mjs needs valgrind (apt-get install valgrind)');
   }
+  const chosen = option('--scenario', null)?.split(',').map((n) => n.trim()) ??
+    (sizeName === '32B' ? DEFAULT_32B : Object.keys(SCENARIOS));
+  for (const name of chosen) if (!(name in SCENARIOS)) throw new Error(`no scenario ${name}`);
+  const withFloor = sizeName !== '32B';
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'strictcodec-callgrind-'));
-  const names = Object.keys(SCENARIOS);
   const measured = [];
-  for (const name of names) {
+  for (const name of chosen) {
     const p = prepare(name);
     const ok = correct(p);
-    measured.push({ name, ok, bytes: p.bytes, ns: ok ? timeNs(p.call, 50000) : null,
-                    peerNs: timeNs(p.peer, 50000), peerName: p.peerName });
+    measured.push({ name, ok, bytes: p.bytes, ns: ok ? timeNs(p.call, timedCalls) : null,
+                    peerNs: timeNs(p.peer, timedCalls), peerName: p.peerName,
+                    floorNs: withFloor ? timeNs(p.floor, timedCalls) : null });
   }
   const jobs = measured.filter((m) => m.ok);
   const width = 4;
-  const runs = jobs.flatMap((m) => {
-    m.files = [0, 1].map((k) => path.join(dir, `${names.indexOf(m.name)}.${k}.out`));
-    return [[m, 0, base], [m, 1, base + calls]];
+  const runs = jobs.flatMap((m, j) => {
+    m.files = [0, 1].map((k) => path.join(dir, `${j}.${k}.out`));
+    m.floorFiles = [0, 1].map((k) => path.join(dir, `${j}.floor.${k}.out`));
+    const own = [[m.files[0], m.name, base, 'call'], [m.files[1], m.name, base + calls, 'call']];
+    const floor = [[m.floorFiles[0], m.name, base, 'floor'], [m.floorFiles[1], m.name, base + calls, 'floor']];
+    return withFloor ? [...own, ...floor] : own;
   });
   for (let i = 0; i < runs.length; i += width) {
-    await Promise.all(runs.slice(i, i + width).map(([m, k, n]) =>
-      run('valgrind', ['--tool=callgrind', `--callgrind-out-file=${m.files[k]}`,
-        '--toggle-collect=v8::internal::Builtin_HandleApiCall*', process.execPath, self, '--loop', m.name, String(n)])));
+    await Promise.all(runs.slice(i, i + width).map(([file, name, n, which]) =>
+      run('valgrind', ['--tool=callgrind', `--callgrind-out-file=${file}`,
+        '--toggle-collect=v8::internal::Builtin_HandleApiCall*', process.execPath, self, '--loop', name, String(n),
+        which, '--size', sizeName])));
   }
 
-  const lines = ['# Per-call profile at 32 B', '',
+  const floorNote = withFloor
+    ? ' "Node-API floor" is the same measurement of the floor addon\'s call for the same text (bench/floor/floor.cpp: ' +
+      'the host calls the function must make, without a conversion); "over the floor" is what strictcodec\'s call ' +
+      'executes beyond it.'
+    : '';
+  const lines = [`# Per-call profile at ${sizeName}`, '',
     `Node.js ${process.version}, ${os.cpus()[0]?.model ?? 'unknown CPU'}; per scenario, callgrind runs of ${base} and ` +
     `${base + calls} calls, and the difference divided by ${calls} ` +
     '(instructions counted only from V8\'s API-call builtin in, i.e. the native side of each call; the JavaScript ' +
     'loop around it is not counted). Times: median ns per call of the same loop without valgrind; "≈ ns" splits that ' +
-    'time by instruction share.', '',
+    `time by instruction share.${floorNote}`, '',
     'Scenarios whose strictcodec result is wrong are listed but not profiled. The last table of ' +
     'bench/results/native.md times the library\'s part of a 32 B decode (resolve_label, sniff_bom, decode_to_utf8, ' +
     'the copy of a view) without Node.js.', '',
-    '## Summary', '',
-    '| scenario | ns/call | peer ns/call | instructions/call | Node-API + V8 | strictcodec\'s own |',
-    '| --- | ---: | ---: | ---: | ---: | ---: |'];
+    '## Summary', ''];
+  if (withFloor) {
+    lines.push('| scenario | ns/call | Node-API floor ns/call | instructions/call | Node-API floor instructions/call | ' +
+               'over the floor | Node-API + V8 | strictcodec\'s own |',
+               '| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |');
+  } else {
+    lines.push('| scenario | ns/call | peer ns/call | instructions/call | Node-API + V8 | strictcodec\'s own |',
+               '| --- | ---: | ---: | ---: | ---: | ---: |');
+  }
   const details = [];
   for (const m of measured) {
     if (!m.ok) {
@@ -222,8 +291,14 @@ async function main() {
     }
     const a = attribute(inclusiveCosts(m.files[0]), inclusiveCosts(m.files[1]), SCENARIOS[m.name].fn, calls);
     const pct = (v) => `${(100 * v / a.total).toFixed(0)}%`;
-    lines.push(`| ${m.name} | ${m.ns.toFixed(0)} | ${m.peerNs.toFixed(0)} (${m.peerName}) | ${a.total.toFixed(0)} | ` +
-               `${pct(a.host)} | ${pct(a.own)} |`);
+    if (withFloor) {
+      const floor = apiCallTotal(inclusiveCosts(m.floorFiles[0]), inclusiveCosts(m.floorFiles[1]), calls);
+      lines.push(`| ${m.name} | ${m.ns.toFixed(0)} | ${m.floorNs.toFixed(0)} | ${a.total.toFixed(0)} | ` +
+                 `${floor.toFixed(0)} | ${(a.total / floor).toFixed(2)}× | ${pct(a.host)} | ${pct(a.own)} |`);
+    } else {
+      lines.push(`| ${m.name} | ${m.ns.toFixed(0)} | ${m.peerNs.toFixed(0)} (${m.peerName}) | ${a.total.toFixed(0)} | ` +
+                 `${pct(a.host)} | ${pct(a.own)} |`);
+    }
     details.push(`### ${m.name} (${m.bytes} B input)`, '', '| part | instructions/call | share | ≈ ns |', '| --- | ---: | ---: | ---: |');
     for (const [label, v] of a.rows) {
       if (v < 0.5) continue;
