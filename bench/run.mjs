@@ -8,7 +8,12 @@
 //   node bench/run.mjs [--quick] [--fn decode,encode,encodeWithBuffer]
 //                      [--enc shift_jis,utf-8>gbk,...] [--size 32B,4KiB,1MiB]
 //                      [--rounds N] [--batch-ms MS] [--out FILE.md] [--chart FILE.svg | --no-chart]
+//                      [--baseline NAME=ADDON.node,...]
 //
+// --baseline times other builds of the addon (an earlier revision, say) as
+// competitors of each row, interleaved with the others, so that a before and
+// after comparison sees the same machine noise; bench/before-after.mjs
+// makes its table from the JSON such a run leaves.
 // Every competitor's result is compared with the expected result (see
 // texts.mjs) before it is timed. A peer that disagrees is shown, marked, and
 // left out of the comparison; a strictcodec row that disagrees is marked too.
@@ -27,7 +32,8 @@ const require = createRequire(import.meta.url);
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 function parseArgs(argv) {
-  const opts = { quick: false, fn: null, enc: null, size: null, rounds: null, batchMs: null, out: null, chart: undefined };
+  const opts = { quick: false, fn: null, enc: null, size: null, rounds: null, batchMs: null, out: null, chart: undefined,
+                 baselines: [] };
   const list = (v) => v.split(',').map((s) => s.trim()).filter(Boolean);
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
@@ -44,8 +50,15 @@ function parseArgs(argv) {
     else if (a === '--out') opts.out = path.resolve(value());
     else if (a === '--chart') opts.chart = path.resolve(value());
     else if (a === '--no-chart') opts.chart = null;
+    else if (a === '--baseline') {
+      for (const item of list(value())) {
+        const eq = item.indexOf('=');
+        if (eq <= 0) throw new Error(`--baseline takes NAME=ADDON.node, got ${item}`);
+        opts.baselines.push({ name: `baseline ${item.slice(0, eq)}`, file: path.resolve(item.slice(eq + 1)) });
+      }
+    }
     else if (a === '--help' || a === '-h') {
-      console.log(fs.readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n').slice(1, 8).join('\n'));
+      console.log(fs.readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n').slice(1, 9).join('\n'));
       process.exit(0);
     } else throw new Error(`unknown option ${a}`);
   }
@@ -128,6 +141,7 @@ const copier = (b) => {
 // Rows: { fn, id, size, inputBytes, expected, competitors: Map(name -> fn) }
 function buildRows(opts) {
   const rows = [];
+  const baselines = opts.baselines.map((b) => ({ name: b.name, addon: require(b.file) }));
   const sizes = Object.entries(SIZES).filter(([n]) => !opts.size || opts.size.includes(n));
   const want = (fn, id, label) => (!opts.fn || opts.fn.includes(fn)) &&
     (!opts.enc || opts.enc.includes(id) || (label && opts.enc.includes(label)));
@@ -140,6 +154,7 @@ function buildRows(opts) {
         const bytes = m.bytes;
         const cs = new Map();
         cs.set('strictcodec', () => sc.decode(bytes, label));
+        for (const b of baselines) cs.set(b.name, () => b.addon.decode(bytes, label));
         const td = textDecoder(label);
         if (td) cs.set('TextDecoder', () => td(bytes));
         if (iconvHas(label)) cs.set('iconv-lite', () => iconv.decode(bytes, label));
@@ -158,6 +173,7 @@ function buildRows(opts) {
         const expected = referenceEncode(text, label);
         const cs = new Map();
         cs.set('strictcodec', () => sc.encode(text, label));
+        for (const b of baselines) cs.set(b.name, () => b.addon.encode(text, label));
         if (label === 'utf-8') {
           const te = new TextEncoder();
           cs.set('TextEncoder', () => te.encode(text));
@@ -183,6 +199,7 @@ function buildRows(opts) {
       const { from, to } = t;
       const cs = new Map();
       cs.set('strictcodec', () => sc.encodeWithBuffer(src, from, to));
+      for (const b of baselines) cs.set(b.name, () => b.addon.encodeWithBuffer(src, from, to));
       const td = textDecoder(from);
       if (td && to === 'utf-8') cs.set('TextDecoder', () => Buffer.from(td(src), 'utf8'));
       if (iconvHas(from) && iconvHas(to)) cs.set('iconv-lite', () => iconv.encode(iconv.decode(src, from), to));
@@ -376,6 +393,8 @@ function markdown(rows, results, env) {
       'into zero-filled storage) and returned as a Buffer copied from that storage (napi_create_buffer_copy); ' +
       'encodeWithBuffer\'s bytes under a reference, copied, and returned as a Buffer copied from the copy. ' +
       '"vs Node-API" is strictcodec\'s speed over that floor\'s.',
+    '- A "baseline" column (run.mjs --baseline) is another build of the addon timed in the same interleaved rounds; ' +
+      '"vs baseline" is strictcodec\'s speed over that build\'s.',
     '- iconv-lite replaces malformed input instead of throwing; TextDecoder and @exodus/bytes run in fatal mode. ' +
       'encode(text, "utf-16le") writes UTF-8, so it has no row of its own.',
     '');
@@ -386,8 +405,9 @@ function markdown(rows, results, env) {
     const peers = peerNames(fn);
     const floors = [...(fn === 'decode' ? ['utf8 string'] : fn === 'encode' ? ['utf8 bytes'] : []), 'Node-API', 'copy'];
     out.push(`## ${fn}`, '');
-    const head = [fn === 'encodeWithBuffer' ? 'from>to' : 'encoding', 'size', 'strictcodec', ...peers,
-      ...floors.map((f) => FLOOR_TITLES[f]), 'vs peer', 'vs floor', 'vs Node-API'];
+    const baselines = Object.keys(results.get(fnRows[0])).filter((n) => n.startsWith('baseline '));
+    const head = [fn === 'encodeWithBuffer' ? 'from>to' : 'encoding', 'size', 'strictcodec', ...baselines, ...peers,
+      ...floors.map((f) => FLOOR_TITLES[f]), 'vs peer', 'vs floor', 'vs Node-API', ...baselines.map((b) => `vs ${b}`)];
     out.push(`| ${head.join(' | ')} |`, `|${head.map((_, i) => (i < 2 ? ' --- ' : ' ---: ')).join('|')}|`);
     for (const row of fnRows) {
       const res = results.get(row);
@@ -398,8 +418,9 @@ function markdown(rows, results, env) {
       const vsFloor = own.fault ? 'n/a (✗)' : floor ? ratio(own.ns, floor.ns) : '—';
       const napi = res['Node-API'];
       const vsNapi = own.fault ? 'n/a (✗)' : napi && !napi.fault ? ratio(own.ns, napi.ns) : '—';
-      const cells = [row.id, row.size, cell(own), ...peers.map((p) => cell(res[p])), ...floors.map((f) => cell(res[f])),
-        vsPeer, vsFloor, vsNapi];
+      const vsBaselines = baselines.map((b) => (own.fault || res[b].fault ? 'n/a (✗)' : ratio(own.ns, res[b].ns)));
+      const cells = [row.id, row.size, cell(own), ...baselines.map((b) => cell(res[b])), ...peers.map((p) => cell(res[p])),
+        ...floors.map((f) => cell(res[f])), vsPeer, vsFloor, vsNapi, ...vsBaselines];
       out.push(`| ${cells.join(' | ')} |`);
     }
     out.push('');

@@ -141,6 +141,10 @@ test('results do not depend on the input memory after the call', () => {
     ['caf\u00e9', 'utf-8', 'windows-1252'],
     ['caf\u00e9', 'utf-8', 'utf-16le'],
     ['caf\u00e9', 'utf-8', 'UTF-8'],
+    // Into UTF-8: the decoded text is a view of the input, or storage of the call's own that the result is made from.
+    ['ascii text', 'windows-1252', 'utf-8'],
+    ['caf\u00e9', 'windows-1252', 'utf-8'],
+    ['caf\u00e9', 'utf-16be', 'utf-8'],
   ];
   for (const [text, from, to] of cases) {
     const input = Buffer.from(text);

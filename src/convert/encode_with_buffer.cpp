@@ -47,6 +47,10 @@ Result<ByteBuffer> transcode(napi_env env, napi_callback_info info) {
     return invalid_arg("Encoding from " + std::string(from->view()) + " to " + std::string(to->view()) +
                        " had unmappable characters");
   }
+  // UTF-8 output is a view of the decoded text; where that text is storage
+  // of the call's own (not a view of the argument's bytes) it goes on to
+  // the result as it is, which copies it once.
+  if (encoded.is_view && !decoded.is_view) return std::move(decoded.owned);
   return own_bytes(std::move(encoded));
 }
 
