@@ -267,7 +267,8 @@ bool encode_iso_2022_jp_with(Bytes text, ByteBuffer& out, bool& unmappable) {
         pos = encode_pairs<false>(in, size, pos, writer, jis0208_pair);
         if constexpr (kWordStep) {
           if (size - pos >= 4 && in[pos] < 0x80 && !is_shift_or_escape(in[pos])) {
-            const uint32_t word = load_le32(in + pos + 1);
+            // The three bytes after it (four were left), first lowest.
+            const uint32_t word = uint32_t{in[pos + 1]} | uint32_t{in[pos + 2]} << 8 | uint32_t{in[pos + 3]} << 16;
             const uint16_t bytes = three_byte_jis0208_pair(word);
             if (bytes != 0) {
               // Nine bytes for four.

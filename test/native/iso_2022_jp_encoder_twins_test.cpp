@@ -22,9 +22,12 @@ struct Encoded {
 
 template <class Encoder>
 Encoded encode_with(Encoder encoder, const std::string& text) {
+  // In storage of exactly its length, so that a sanitizer build sees any
+  // read past the text.
+  const Bytes exact(text.begin(), text.end());
   charset::ByteBuffer out;
   bool unmappable = false;
-  EXPECT_TRUE(encoder(as_bytes(text), out, unmappable));
+  EXPECT_TRUE(encoder(exact, out, unmappable));
   return {Bytes(out.data(), out.data() + out.size()), unmappable};
 }
 
