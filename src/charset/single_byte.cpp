@@ -24,37 +24,53 @@ Encoded encode_one(const SingleByteTable& table, char32_t cp, ByteWriter& writer
   return Encoded::Written;
 }
 
-// How many bytes decode_single_byte takes through the table before it
-// looks for a run of ASCII again.
-constexpr size_t kTableSteps = 32;
-
 }  // namespace
 
 // https://encoding.spec.whatwg.org/#single-byte-decoder
 // Each byte's UTF-8 is stored from the table as four bytes, whatever its
 // length, and the output moves on by the length: no branch on the byte, so
 // text that is mostly non-ASCII (Cyrillic, Greek) costs about what ASCII
-// does. Runs of ASCII go through copy_ascii. A store may run three bytes
-// past the bytes written, within the room (three per input byte so far).
+// does. The table takes eight bytes at a time while they hold two or more
+// non-ASCII bytes; a lone one goes through it by itself, and copy_ascii
+// takes the ASCII runs, so Western text (ASCII with a letter here and
+// there) stays in its runs. A
+// store may run three bytes past the bytes written, within the room (three
+// per input byte so far).
 size_t decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out, bool& had_errors) {
   const uint8_t* in = input.data();
   const size_t size = input.size();
   size_t pos = 0;
   uint8_t* o = out;
   uint8_t seen = 0;
-  while (pos < size) {
+  auto step = [&](uint8_t byte) {
+    const uint8_t* entry = table.utf8[byte];
+    const uint8_t count = entry[3];
+    std::memcpy(o, entry, 4);
+    o += count & 3;
+    seen |= count;
+  };
+  for (;;) {
     size_t run = copy_ascii(in + pos, size - pos, o);
     o += run;
     pos += run;
-    const size_t end = size - pos > kTableSteps ? pos + kTableSteps : size;
-    for (; pos < end; ++pos) {
-      const uint8_t* entry = table.utf8[in[pos]];
-      const uint8_t count = entry[3];
-      std::memcpy(o, entry, 4);
-      o += count & 3;
-      seen |= count;
+    while (size - pos >= 8) {
+      uint64_t word;
+      std::memcpy(&word, in + pos, 8);
+      const uint64_t high = word & 0x8080808080808080ull;
+      if (high == 0) break;
+      if ((high & (high - 1)) == 0) {
+        // One non-ASCII byte among the eight (a letter of Western text):
+        // it alone goes through the table when it comes first, and
+        // copy_ascii takes the ASCII around it.
+        if (in[pos] >= 0x80) step(in[pos++]);
+        break;
+      }
+      for (size_t k = 0; k < 8; ++k) step(in[pos + k]);
+      pos += 8;
     }
+    if (size - pos < 8) break;
   }
+  for (; pos < size; ++pos) step(in[pos]);
   if (seen & kUnmappedByte) had_errors = true;
   return static_cast<size_t>(o - out);
 }
