@@ -92,12 +92,15 @@ size_t decode_single_byte_plain(const SingleByteTable& table, Bytes input, uint8
 }
 
 // https://encoding.spec.whatwg.org/#single-byte-encoder
-// The two-byte UTF-8 characters (U+0080 to U+07FF: the letters of Latin,
+// Runs of two-byte UTF-8 characters (U+0080 to U+07FF: the letters of
 // Greek, Cyrillic, Hebrew and Arabic text) and the single ASCII bytes
 // between them take a step of their own; everything else the general path.
 bool encode_single_byte(const SingleByteTable& table, Bytes text, ByteBuffer& out, bool& unmappable) {
   auto step = [&table](const uint8_t* in, size_t size, size_t pos, ByteWriter& writer) {
-    if (size - pos < 3) return pos;
+    // A letter with ASCII after it (in Western text, most of them) is
+    // cheaper on the general path; the step pays where letters come in
+    // runs.
+    if (size - pos < 4 || (in[pos + 2] < 0x80 && in[pos + 3] < 0x80)) return pos;
     // Stores through `o` may alias anything, so the table is read through
     // a local pointer to its blocks.
     const uint8_t* const* const blocks = table.two_byte_blocks;
