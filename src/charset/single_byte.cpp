@@ -30,10 +30,10 @@ Encoded encode_one(const SingleByteTable& table, char32_t cp, ByteWriter& writer
 // Each byte's UTF-8 is stored from the table as four bytes, whatever its
 // length, and the output moves on by the length: no branch on the byte, so
 // text that is mostly non-ASCII (Cyrillic, Greek) costs about what ASCII
-// does. The table takes eight bytes at a time while they hold two or more
-// non-ASCII bytes; a lone one goes through it by itself, and copy_ascii
-// takes the ASCII runs, so Western text (ASCII with a letter here and
-// there) stays in its runs. A
+// does. The table takes eight bytes at a time while they hold three or more
+// non-ASCII bytes; fewer go through it one by one, and copy_ascii takes the
+// ASCII runs, so Western text (ASCII with a letter here and there) stays in
+// its runs. A
 // store may run three bytes past the bytes written, within the room (three
 // per input byte so far).
 size_t decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out, bool& had_errors) {
@@ -57,12 +57,12 @@ size_t decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* ou
       uint64_t word;
       std::memcpy(&word, in + pos, 8);
       const uint64_t high = word & 0x8080808080808080ull;
-      if (high == 0) break;
-      if ((high & (high - 1)) == 0) {
-        // One non-ASCII byte among the eight (a letter of Western text):
-        // it alone goes through the table when it comes first, and
-        // copy_ascii takes the ASCII around it.
-        if (in[pos] >= 0x80) step(in[pos++]);
+      const uint64_t fewer = high & (high - 1);
+      if ((fewer & (fewer - 1)) == 0) {
+        // At most two non-ASCII bytes among the eight (the letters of
+        // Western text): those at pos go through the table one by one, and
+        // copy_ascii takes the ASCII after them.
+        while (pos < size && in[pos] >= 0x80) step(in[pos++]);
         break;
       }
       for (size_t k = 0; k < 8; ++k) step(in[pos + k]);
