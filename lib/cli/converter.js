@@ -31,14 +31,15 @@ const SPACE = Buffer.from([0x20]);
 const UTF16LE_SPACE = Buffer.from([0x20, 0x00]);
 const UTF16BE_SPACE = Buffer.from([0x00, 0x20]);
 
-// Bytes that can never be part of a multi-byte sequence of the decoder, and
-// after which its state is the initial one whatever came before: a lead byte
-// followed by one of them is an error and the byte is read again on its own.
-// https://encoding.spec.whatwg.org/#gb18030-decoder (and #big5-decoder,
-// #euc-jp-decoder, #shift_jis-decoder, #euc-kr-decoder): their trail bytes
-// start at 0x30 (gb18030's four-byte second and fourth), 0x40 (Big5,
-// Shift_JIS), 0x41 (EUC-KR) or 0xA1 (EUC-JP); 0x7F is never a trail byte.
-const RESYNC_BELOW = { gb18030: 0x30, big5: 0x40, shiftjis: 0x40, euckr: 0x41, eucjp: 0x80 };
+// After an ASCII byte these decoders are in their initial state whatever
+// came before: either it completed a sequence, or it was an error and read
+// again on its own (the standard's "if byte is an ASCII byte, restore").
+// gb18030 differs for 0x30-0x39, which continue a four-byte sequence.
+// https://encoding.spec.whatwg.org/#gb18030-decoder, #big5-decoder,
+// #euc-jp-decoder, #shift_jis-decoder, #euc-kr-decoder
+function restsAfter(family, byte) {
+  return byte < 0x80 && (family !== 'gb18030' || byte < 0x30 || byte > 0x39);
+}
 
 function codePointCount(text) {
   const pairs = text.match(/[\ud800-\udbff][\udc00-\udfff]/g);
@@ -70,7 +71,9 @@ function describeCodePoint(codePoint) {
 // `from` and `to` are records of encodings.js (`to` undefined: UTF-8 text,
 // as decode gives it); `replace` makes malformed input U+FFFD.
 class Converter {
-  constructor({ from, to, replace }) {
+  // `fallbackAfter` (tests) overrides FALLBACK_AFTER.
+  constructor({ from, to, replace, fallbackAfter = FALLBACK_AFTER }) {
+    this.fallbackAfter = fallbackAfter;
     this.label = from;
     this.decoder = from;
     this.target = to;
@@ -126,7 +129,7 @@ class Converter {
       if (this.decoder.family === 'iso2022jp') scan = this.scan(this.start, cut);
     } else {
       ({ cut, scan } = this.findCut(this.start, this.fill));
-      if (cut <= this.start && this.fill - this.start >= FALLBACK_AFTER && !this.replace) {
+      if (cut <= this.start && this.fill - this.start >= this.fallbackAfter && !this.replace) {
         cut = this.fallbackCut(this.start, this.fill);
         if (this.decoder.family === 'iso2022jp') scan = this.scan(this.start, cut);
       }
@@ -226,9 +229,8 @@ class Converter {
       while (i >= start && i >= end - 3 && (w[i] & 0xc0) === 0x80) i--;
       return { cut: i < end - 3 ? end : Math.max(i, start) };
     }
-    const below = RESYNC_BELOW[family];
     for (let i = end - 1; i >= start; i--) {
-      if (w[i] < below || w[i] === 0x7f) return { cut: i + 1 };
+      if (restsAfter(family, w[i])) return { cut: i + 1 };
     }
     return { cut: start };
   }
