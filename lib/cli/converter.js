@@ -11,8 +11,14 @@ const { isUtf8 } = require('node:buffer');
 const { UTF_8, UTF_16LE, UTF_16BE, resolveLabel } = require('./encodings.js');
 const iso = require('./iso2022jp.js');
 
-// A conversion that cannot be done; `message` is meant for the user.
-class ConversionError extends Error {}
+// A conversion that cannot be done; `message` is meant for the user, and
+// `pieces` is the output of the input before the failing point.
+class ConversionError extends Error {
+  constructor(message) {
+    super(message);
+    this.pieces = [];
+  }
+}
 
 const BLOCK = 4 << 20;
 // Room before the data for the bytes that set up the decoder (at most five).
@@ -24,7 +30,7 @@ const ROOM = 8;
 const WINDOW = 4;
 // Without a safe cut in this many bytes, strict decoding looks for one by
 // decoding (see `fallbackCut`).
-const FALLBACK_AFTER = 4 * BLOCK;
+const FALLBACK_AFTER = BLOCK;
 
 const UTF8_FFFD = Buffer.from([0xef, 0xbf, 0xbd]);
 const SPACE = Buffer.from([0x20]);
@@ -110,9 +116,19 @@ class Converter {
 
   // Takes `count` more bytes (written at room().offset); `final` when the
   // input has ended. Returns the output Buffers, valid until the next room().
+  // Throws a ConversionError, whose pieces are the output up to the failure.
   feed(count, final) {
-    this.fill += count;
     const out = [];
+    try {
+      return this.take(count, final, out);
+    } catch (err) {
+      if (err instanceof ConversionError) err.pieces.unshift(...out);
+      throw err;
+    }
+  }
+
+  take(count, final, out) {
+    this.fill += count;
     if (!this.started) {
       if (this.fill - this.start < 3 && !final) return out;
       this.begin(out);
@@ -360,7 +376,14 @@ class Converter {
     } catch (err) {
       if (err instanceof ConversionError) throw err;
     }
-    throw this.locate(start, end, prefix);
+    const err = this.locate(start, end, prefix);
+    // What precedes the failing point converts: it is clean, and holds no
+    // character that the target cannot encode.
+    if (err.at > start) {
+      const piece = this.convertPiece(start, err.at, true, prefix);
+      if (piece !== undefined && piece.length > 0) err.pieces.push(Buffer.from(piece));
+    }
+    throw err;
   }
 
   // The output of one piece, or undefined when the piece is not clean in
@@ -492,7 +515,8 @@ class Converter {
     }
   }
 
-  // Builds the error for a piece work[start, end) that did not convert.
+  // The error for a piece work[start, end) that did not convert, with `at`,
+  // the position of the failure in work.
   locate(start, end, prefix) {
     const clean = this.replace ? end : this.cleanPrefix(start, end, prefix);
     const utf8 = this.lenientUtf8(start, clean, prefix);
@@ -501,10 +525,10 @@ class Converter {
     if (index >= 0) {
       const before = text.slice(0, index);
       const at = this.positionOf(start, clean, prefix, utf8, Buffer.byteLength(before));
-      throw this.unmappableAt(text.codePointAt(index), this.offset + at - start, before);
+      return Object.assign(this.unmappableAt(text.codePointAt(index), this.offset + at - start, before), { at });
     }
-    if (clean < end) throw this.malformedAt(this.offset + clean - start, text);
-    throw new ConversionError(`conversion from ${this.decoder.name} to ${this.target?.name ?? 'UTF-8'} failed`);
+    if (clean < end) return Object.assign(this.malformedAt(this.offset + clean - start, text), { at: clean });
+    return new ConversionError(`conversion from ${this.decoder.name} to ${this.target?.name ?? 'UTF-8'} failed`);
   }
 
   where(offset, before) {

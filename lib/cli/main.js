@@ -176,11 +176,13 @@ async function convert(options) {
         throw new Failure(`cannot read ${inputName}: ${reason(err)}`);
       }
       let pieces;
+      let failure;
       try {
         pieces = converter.feed(count, count === 0);
       } catch (err) {
-        if (err instanceof ConversionError) throw new Failure(err.message);
-        throw err;
+        if (!(err instanceof ConversionError)) throw err;
+        pieces = err.pieces;
+        failure = new Failure(err.message);
       }
       for (const piece of pieces) {
         try {
@@ -190,6 +192,7 @@ async function convert(options) {
           throw new Failure(`cannot write ${outputName}: ${reason(err)}`);
         }
       }
+      if (failure) throw failure;
       if (count === 0) break;
     }
     pending?.commit();
