@@ -20,7 +20,7 @@ class ConversionError extends Error {
   }
 }
 
-const BLOCK = 4 << 20;
+const BLOCK = 1 << 20;
 // Room before the data for the bytes that set up the decoder (at most five).
 const ROOM = 8;
 // No decoder sequence is longer than four bytes (UTF-8, gb18030, a UTF-16

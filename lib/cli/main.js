@@ -44,6 +44,10 @@ an unknown label, or an input or output that cannot be read or written;
 // A failure told to the user in one line, without a stack.
 class Failure extends Error {}
 
+const COLLECT_AFTER = 32 << 20;
+require('node:v8').setFlagsFromString('--expose-gc');
+const collect = require('node:vm').runInNewContext('gc');
+
 // "ENOENT: no such file or directory, open 'x'" -> "no such file or directory".
 function reason(err) {
   const match = /^[A-Z0-9_]+: (.*?)(?:, \w+(?: '.*')?)?$/s.exec(err.message ?? '');
@@ -166,6 +170,7 @@ async function convert(options) {
   const pending = options.output === undefined ? undefined : new PendingFile(options.output);
   const output = pending === undefined ? 1 : pending.fd;
   const outputName = pending === undefined ? 'standard output' : options.output;
+  let produced = 0;
   try {
     for (;;) {
       const room = converter.room();
@@ -194,6 +199,14 @@ async function convert(options) {
       }
       if (failure) throw failure;
       if (count === 0) break;
+      // The library's results are external memory, which V8 reclaims late;
+      // collecting after every so many bytes of output keeps the process
+      // small (a collection of this small heap takes well under a millisecond).
+      for (const piece of pieces) produced += piece.length;
+      if (produced >= COLLECT_AFTER) {
+        produced = 0;
+        collect();
+      }
     }
     pending?.commit();
     return 0;
