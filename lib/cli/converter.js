@@ -7,6 +7,7 @@
 // or unencodable character, its byte offset, line and column; that work is
 // done on the failing path only.
 const { decode, encode, encodeWithBuffer } = require('../../index.js');
+// Node.js 18.14 and later; before, UTF-8 is checked through the library.
 const { isUtf8 } = require('node:buffer');
 const { UTF_8, UTF_16LE, UTF_16BE, resolveLabel } = require('./encodings.js');
 const iso = require('./iso2022jp.js');
@@ -394,7 +395,7 @@ class Converter {
     const strict = !this.replace;
     if (d === UTF_8 && (this.passThrough || this.target === undefined || this.target === UTF_8)) {
       const view = w.subarray(start, end);
-      if (isUtf8(view)) return view;
+      if (isUtf8 !== undefined ? isUtf8(view) : this.isClean(start, end, prefix)) return view;
       return strict ? undefined : this.lenientUtf8(start, end, prefix);
     }
     if (this.passThrough) {
