@@ -127,9 +127,28 @@ test('-o writes the file only when the whole conversion succeeds', () => {
   assert.equal(fs.readFileSync(file, 'utf8'), 'é');
   assert.deepEqual(fs.readdirSync(scratch), ['out.txt']);
 
+  const toDirectory = run(['-o', scratch], Buffer.from('a'));
+  assert.equal(toDirectory.status, 1);
+  assert.equal(toDirectory.stderr.toString(), `strictcodec: cannot write ${scratch}: is a directory\n`);
+
   const missingDir = run(['-o', path.join(scratch, 'no-dir', 'x')], Buffer.from('a'));
   assert.equal(missingDir.status, 1);
   assert.match(missingDir.stderr.toString(), /^strictcodec: cannot write \S+x: no such file or directory\n$/);
+});
+
+test('a signal during -o leaves no file', async () => {
+  const file = path.join(scratch, 'interrupted.txt');
+  const child = spawn(nodeCommand, [cli, '-o', file], { env, stdio: ['pipe', 'ignore', 'pipe'] });
+  child.stdin.write('some input\n');
+  // The temporary file exists once the converter has started.
+  for (let i = 0; i < 500 && fs.readdirSync(scratch).filter((f) => f.includes('interrupted')).length === 0; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  assert.equal(fs.readdirSync(scratch).filter((f) => f.includes('interrupted')).length, 1, 'temporary file made');
+  child.kill('SIGTERM');
+  const [, signal] = await new Promise((resolve) => child.on('close', (...r) => resolve(r)));
+  assert.equal(signal, 'SIGTERM');
+  assert.deepEqual(fs.readdirSync(scratch).filter((f) => f.includes('interrupted')), []);
 });
 
 test('on standard output, what came before the failure stays written', () => {

@@ -83,6 +83,8 @@ const cases = [
   { input: hexBytes('88 62 88 64 A4 40 0A A4 A1 41 81 40 FF'), runs: [{ from: 'big5', replace: true }, { from: 'big5', fails: true }] },
   { input: hexBytes('82 A0 ED 40 0A 81 7F 8A BF 20 82 41 81'), runs: [{ from: 'shift_jis', replace: true },
     { from: 'shift_jis', to: 'shift_jis', fails: true }, { from: 'shift_jis', to: 'shift_jis', replace: true, fails: true }] },
+  { input: hexBytes('82 A0 ED 81 FF 82 A0 8A BF 82'), runs: [{ from: 'shift_jis', replace: true, fallbackAfter: 0 },
+    { from: 'shift_jis', fallbackAfter: 0, fails: true }] },
   { input: hexBytes('81 80 82 A0 80 41 ED 40 8A BF 93 FA 96 7B 81 80'), runs: [{ from: 'shift_jis', to: 'shift_jis' },
     { from: 'shift_jis', to: 'utf-16be', fallbackAfter: 0 }, { from: 'shift_jis', fallbackAfter: 0 }] },
   { input: hexBytes('8F B0 A1 8E B1 A4 A2 0A A4 41 8F A1'), runs: [{ from: 'euc-jp', replace: true },

@@ -29,8 +29,8 @@ const ROOM = 8;
 // positions where a decoder is at rest, no two consecutive ones are further
 // apart than this.
 const WINDOW = 4;
-// Without a safe cut in this many bytes, strict decoding looks for one by
-// decoding (see `fallbackCut`).
+// Without a safe cut in this many bytes, one is looked for by decoding (see
+// `fallbackCut`).
 const FALLBACK_AFTER = BLOCK;
 
 const UTF8_FFFD = Buffer.from([0xef, 0xbf, 0xbd]);
@@ -146,7 +146,7 @@ class Converter {
       if (this.decoder.family === 'iso2022jp') scan = this.scan(this.start, cut);
     } else {
       ({ cut, scan } = this.findCut(this.start, this.fill));
-      if (cut <= this.start && this.fill - this.start >= this.fallbackAfter && !this.replace) {
+      if (cut <= this.start && this.fill - this.start >= this.fallbackAfter) {
         cut = this.fallbackCut(this.start, this.fill);
         if (this.decoder.family === 'iso2022jp') scan = this.scan(this.start, cut);
       }
@@ -252,13 +252,15 @@ class Converter {
     return { cut: start };
   }
 
-  // Strict decoding only: where the longest run of input from `start` that
-  // decodes cleanly ends, which is always a place where the decoder rests.
-  // When more than a sequence's length lies past it, that is an error, and
-  // the whole block is converted so that it is reported.
+  // Where the longest run of input from `start` that decodes cleanly ends,
+  // which is always a place where the decoder rests. In strict mode, when
+  // more than a sequence's length lies past it, that is an error, and the
+  // whole block is converted so that it is reported. (With --replace, a
+  // stretch that starts with malformed input and holds no byte after which
+  // the decoder surely rests stays in memory until one comes.)
   fallbackCut(start, end) {
     const clean = this.cleanPrefix(start, end, this.prefix());
-    return end - clean >= WINDOW ? end : clean;
+    return !this.replace && end - clean >= WINDOW ? end : clean;
   }
 
   scan(start, end) {

@@ -46,7 +46,8 @@ class Failure extends Error {}
 
 const COLLECT_AFTER = 32 << 20;
 require('node:v8').setFlagsFromString('--expose-gc');
-const collect = require('node:vm').runInNewContext('gc');
+const gc = require('node:vm').runInNewContext('gc');
+const collect = typeof gc === 'function' ? gc : () => {};
 
 // "ENOENT: no such file or directory, open 'x'" -> "no such file or directory".
 function reason(err) {
@@ -167,6 +168,9 @@ async function convert(options) {
       throw new Failure(`cannot read ${options.file}: ${reason(err)}`);
     }
   }
+  if (options.output !== undefined && fs.statSync(options.output, { throwIfNoEntry: false })?.isDirectory()) {
+    throw new Failure(`cannot write ${options.output}: is a directory`);
+  }
   const pending = options.output === undefined ? undefined : new PendingFile(options.output);
   const output = pending === undefined ? 1 : pending.fd;
   const outputName = pending === undefined ? 'standard output' : options.output;
@@ -193,7 +197,9 @@ async function convert(options) {
         try {
           await writeAll(output, piece);
         } catch (err) {
-          if (err.code === 'EPIPE' && pending === undefined) return 0;  // the reader has gone: stop quietly
+          // The reader has gone (a pipe, or a socket as a parent process may
+          // give): stop quietly.
+          if ((err.code === 'EPIPE' || err.code === 'ECONNRESET') && pending === undefined) return 0;
           throw new Failure(`cannot write ${outputName}: ${reason(err)}`);
         }
       }
@@ -245,7 +251,7 @@ async function main(argv) {
     }
     return await convert(options);
   } catch (err) {
-    if (err.code === 'EPIPE') return 0;
+    if (err.code === 'EPIPE' || err.code === 'ECONNRESET') return 0;
     report(err instanceof Failure ? err.message : String(err?.message ?? err));
     return 1;
   }
