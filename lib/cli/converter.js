@@ -81,7 +81,6 @@ class Converter {
   // `fallbackAfter` (tests) overrides FALLBACK_AFTER.
   constructor({ from, to, replace, fallbackAfter = FALLBACK_AFTER }) {
     this.fallbackAfter = fallbackAfter;
-    this.label = from;
     this.decoder = from;
     this.target = to;
     this.replace = replace;
@@ -271,7 +270,6 @@ class Converter {
   advance(cut, scan) {
     const w = this.work;
     const start = this.start;
-    let lineEnd;
     if (this.decoder.family === 'iso2022jp') {
       // `cut` is scan.lineEnd or scan.rest.
       if (scan.lineEnd === cut) {
@@ -290,7 +288,7 @@ class Converter {
         this.isoFlag = false;
       }
     } else {
-      lineEnd = -1;
+      let lineEnd = -1;
       if (this.decoder.family === 'utf16') {
         const big = this.decoder === UTF_16BE;
         for (let i = w.indexOf(0x0a, start); i !== -1 && i < cut; i = w.indexOf(0x0a, i + 1)) {
