@@ -75,7 +75,7 @@ const cases = [
   { args: ['--from', 'nope'], input: hex('41'), status: 1, stderr: /^strictcodec: unsupported encoding label "nope"/ },
   { args: ['--to', 'nope'], input: hex('41'), status: 1, stderr: /unsupported encoding label "nope"/ },
   { args: ['--version'], input: [], stdout: utf8(`strictcodec ${require('../package.json').version}\n`) },
-  { args: ['--help'], input: [], stdout: /without a byte order[\s\S]*stays written[\s\S]*Exit status: 0 done; 1 malformed input/ },
+  { args: ['--help'], input: [], stdout: /without a byte order[\s\S]*stays written[\s\S]*Exit status: 0 done[\s\S]*1 malformed input[\s\S]*2 a usage error/ },
   { args: ['--list'], input: [], stdout: /^UTF-8: unicode-1-1-utf-8, [\s\S]*\nShift_JIS: csshiftjis, ms932, ms_kanji, shift-jis, shift_jis, sjis, windows-31j, x-sjis\n/ },
   // Files.
   { args: ['--from', 'windows-1252', '--to', 'utf-8', sample], input: [], stdout: /¿Dónde está la niña\?/ },

@@ -36,9 +36,9 @@ Without -o the output goes to standard output as it is made: what was written
 before a failing point stays written. With no arguments and a terminal on
 standard input, the bundled sample (windows-1252) is printed.
 
-Exit status: 0 done; 1 malformed input, a character that cannot be encoded,
-an unknown label, or an input or output that cannot be read or written;
-2 a usage error.
+Exit status: 0 done (also when the reader of standard output goes away);
+1 malformed input, a character that cannot be encoded, an unknown label, or
+an input or output that cannot be read or written; 2 a usage error.
 `;
 
 // A failure told to the user in one line, without a stack.
