@@ -89,6 +89,14 @@ const cases = [
     { from: 'shift_jis', to: 'utf-16be', fallbackAfter: 0 }, { from: 'shift_jis', fallbackAfter: 0 }] },
   { input: hexBytes('8F B0 A1 8E B1 A4 A2 0A A4 41 8F A1'), runs: [{ from: 'euc-jp', replace: true },
     { from: 'euc-jp', fails: true }, { from: 'euc-jp', to: 'shift_jis', replace: true, fails: true }] },
+  // Without ASCII bytes, malformed sequences included: the cut follows the
+  // decoder's steps.
+  { input: hexBytes('81 80 82 FD 80 A0 E0 FF FC FC 82 A0 DF 82'), runs: [{ from: 'shift_jis', replace: true }, { from: 'shift_jis', fails: true }] },
+  { input: hexBytes('A4 40 80 A4 FF 88 62 FE FE A4'), runs: [{ from: 'big5', replace: true }, { from: 'big5', fails: true }] },
+  { input: hexBytes('B0 A1 80 B0 FF C8 81 FF B0'), runs: [{ from: 'euc-kr', replace: true }, { from: 'euc-kr', fails: true }] },
+  { input: hexBytes('8F A2 AF 8F 80 8E A4 8E FF A4 A2 80 8F 8E A4 A4 8F A2'), runs: [{ from: 'euc-jp', replace: true }, { from: 'euc-jp', fails: true }] },
+  { input: hexBytes('81 30 81 30 81 30 FF 81 30 81 81 39 81 30 80 FF 81 FF 95 32 82 36 33 81 39 A1'),
+    runs: [{ from: 'gb18030', replace: true }, { from: 'gb18030', fails: true }] },
   { input: hexBytes('A4 A1 8E A4 8F A2 AF A4 A2'), runs: [{ from: 'euc-jp' }, { from: 'euc-jp', fallbackAfter: 0 }] },
   { input: hexBytes('B0 A1 0A C8 41 81 41 41 FF'), runs: [{ from: 'euc-kr', replace: true }, { from: 'euc-kr', fails: true }] },
   { input: jis, runs: [{ from: 'iso-2022-jp' }, { from: 'iso-2022-jp', to: 'iso-2022-jp' }, { from: 'iso-2022-jp', to: 'utf-16le' },
@@ -99,6 +107,8 @@ const cases = [
     runs: [{ from: 'iso-2022-jp', replace: true }, { from: 'iso-2022-jp', fails: true },
       { from: 'iso-2022-jp', to: 'iso-2022-jp', replace: true, fails: true }] },
   { input: hexBytes('1B 24 42 30 21 1B 28 42 0A 1B 28 4A 5C 0A 1B 24 42 30'), runs: [{ from: 'iso-2022-jp', fails: true }] },
+  { input: hexBytes('41 1B 1B 1B 1B 1B 1B'), runs: [{ from: 'iso-2022-jp', fails: true, fallbackAfter: 0 },
+    { from: 'iso-2022-jp', replace: true, fallbackAfter: 0 }] },
   { input: hexBytes('E9 80 81 FF 0A 41 EF BB BF'), runs: [{ from: 'windows-1252', to: 'utf-16be' }, { from: 'x-user-defined' },
     { from: 'windows-1253', fails: true }, { from: 'windows-1253', replace: true }, { from: 'windows-1252', to: 'iso-8859-2', fails: true }] },
   { input: hexBytes('41 42'), runs: [{ from: 'replacement', fails: true }, { from: 'replacement', replace: true },

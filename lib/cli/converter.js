@@ -29,7 +29,8 @@ const ROOM = 8;
 // positions where a decoder is at rest, no two consecutive ones are further
 // apart than this.
 const WINDOW = 4;
-// Without a safe cut in this many bytes, one is looked for by decoding (see
+// Without a safe cut in this many bytes (only ISO-2022-JP input that never
+// rests, a run of ESC bytes, has none), one is looked for by decoding (see
 // `fallbackCut`).
 const FALLBACK_AFTER = BLOCK;
 
@@ -46,6 +47,43 @@ const UTF16BE_SPACE = Buffer.from([0x00, 0x20]);
 // #euc-jp-decoder, #shift_jis-decoder, #euc-kr-decoder
 function restsAfter(family, byte) {
   return byte < 0x80 && (family !== 'gb18030' || byte < 0x30 || byte > 0x39);
+}
+
+const inRange = (byte, low, high) => byte >= low && byte <= high;
+
+// How many bytes from w[i] on one step of the decoder takes from its
+// initial state until it is in it again, or 0 when w[i, end) ends first.
+// Only for bytes where no byte rests the decoder (restsAfter): then no ASCII
+// byte is there to be read again after an error (gb18030's digits aside),
+// and a step depends on the bytes' ranges alone, not on the indexes.
+function stepLength(w, i, end, family) {
+  const lead = w[i];
+  const need = (n) => (i + n <= end ? n : 0);
+  switch (family) {
+    case 'shiftjis':
+      return inRange(lead, 0x81, 0x9f) || inRange(lead, 0xe0, 0xfc) ? need(2) : 1;
+    case 'big5':
+    case 'euckr':
+      return inRange(lead, 0x81, 0xfe) ? need(2) : 1;
+    case 'eucjp':
+      if (lead === 0x8f) {
+        if (i + 1 >= end) return 0;
+        return inRange(w[i + 1], 0xa1, 0xfe) ? need(3) : 2;
+      }
+      return lead === 0x8e || inRange(lead, 0xa1, 0xfe) ? need(2) : 1;
+    case 'gb18030': {
+      if (!inRange(lead, 0x81, 0xfe)) return 1;
+      if (i + 1 >= end) return 0;
+      if (!inRange(w[i + 1], 0x30, 0x39)) return 2;
+      // A four-byte sequence; when its third or fourth byte is out of range
+      // the decoder gives an error and reads again from the second byte.
+      if (i + 2 >= end) return 0;
+      if (!inRange(w[i + 2], 0x81, 0xfe)) return 1;
+      if (i + 3 >= end) return 0;
+      return inRange(w[i + 3], 0x30, 0x39) ? 4 : 1;
+    }
+  }
+  return 1;
 }
 
 function codePointCount(text) {
@@ -248,7 +286,10 @@ class Converter {
     for (let i = end - 1; i >= start; i--) {
       if (restsAfter(family, w[i])) return { cut: i + 1 };
     }
-    return { cut: start };
+    // No such byte: follow the decoder's steps from `start`, where it rests.
+    let cut = start;
+    for (let step; cut < end && (step = stepLength(w, cut, end, family)) > 0;) cut += step;
+    return { cut };
   }
 
   // Where the longest run of input from `start` that decodes cleanly ends,
