@@ -295,9 +295,9 @@ class Converter {
   // Where the longest run of input from `start` that decodes cleanly ends,
   // which is always a place where the decoder rests. In strict mode, when
   // more than a sequence's length lies past it, that is an error, and the
-  // whole block is converted so that it is reported. (With --replace, a
-  // stretch that starts with malformed input and holds no byte after which
-  // the decoder surely rests stays in memory until one comes.)
+  // whole block is converted so that it is reported. (With --replace, such
+  // a run, which starts with malformed input, stays in memory until the
+  // decoder rests.)
   fallbackCut(start, end) {
     const clean = this.cleanPrefix(start, end, this.prefix());
     return !this.replace && end - clean >= WINDOW ? end : clean;
