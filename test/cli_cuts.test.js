@@ -8,10 +8,9 @@ const { addon, bytes } = require('./helpers');
 const { Converter } = require('../lib/cli/converter.js');
 const { resolveLabel } = require('../lib/cli/encodings.js');
 
-// Feeds `input` split at `cuts`; `fallbackAfter` 0 makes strict decoding
-// look for its cut by decoding whenever the bytes give none.
-function convertInPieces(input, { from, to, replace = false, fallbackAfter }, cuts) {
-  const converter = new Converter({ from: resolveLabel(from), to: to && resolveLabel(to), replace, fallbackAfter });
+// Feeds `input` split at `cuts`.
+function convertInPieces(input, { from, to, replace = false }, cuts) {
+  const converter = new Converter({ from: resolveLabel(from), to: to && resolveLabel(to), replace });
   const out = [];
   let pos = 0;
   try {
@@ -75,7 +74,7 @@ const cases = [
   { input: Buffer.concat([hexBytes('FE FF'), Buffer.from('x😀\n€', 'utf16le').swap16(), hexBytes('D8')]),
     runs: [{ from: 'windows-1252', replace: true }, { from: 'windows-1252', fails: true }] },
   { input: addon.encode('中文 ab\n€䶶\u{20000}', 'gb18030'), runs: [{ from: 'gb18030' }, { from: 'gbk', to: 'gb18030' },
-    { from: 'gb18030', to: 'gb18030' }, { from: 'gb18030', fallbackAfter: 0 }] },
+    { from: 'gb18030', to: 'gb18030' }, { from: 'gb18030', to: 'big5', fails: true }] },
   // Without U+000A: cuts fall after ASCII bytes other than digits.
   { input: addon.encode('\u2e91\u2e91a\u{20000}9\u2e91', 'gb18030'), runs: [{ from: 'gb18030' }, { from: 'gb18030', to: 'utf-16le' }] },
   { input: hexBytes('81 30 81 81 30 41 81 0A 81 30 FF 80 84 31 A4 37'), runs: [{ from: 'gb18030', replace: true },
@@ -83,10 +82,10 @@ const cases = [
   { input: hexBytes('88 62 88 64 A4 40 0A A4 A1 41 81 40 FF'), runs: [{ from: 'big5', replace: true }, { from: 'big5', fails: true }] },
   { input: hexBytes('82 A0 ED 40 0A 81 7F 8A BF 20 82 41 81'), runs: [{ from: 'shift_jis', replace: true },
     { from: 'shift_jis', to: 'shift_jis', fails: true }, { from: 'shift_jis', to: 'shift_jis', replace: true, fails: true }] },
-  { input: hexBytes('82 A0 ED 81 FF 82 A0 8A BF 82'), runs: [{ from: 'shift_jis', replace: true, fallbackAfter: 0 },
-    { from: 'shift_jis', fallbackAfter: 0, fails: true }] },
+  { input: hexBytes('82 A0 ED 81 FF 82 A0 8A BF 82'), runs: [{ from: 'shift_jis', replace: true },
+    { from: 'shift_jis', fails: true }] },
   { input: hexBytes('81 80 82 A0 80 41 ED 40 8A BF 93 FA 96 7B 81 80'), runs: [{ from: 'shift_jis', to: 'shift_jis' },
-    { from: 'shift_jis', to: 'utf-16be', fallbackAfter: 0 }, { from: 'shift_jis', fallbackAfter: 0 }] },
+    { from: 'shift_jis', to: 'utf-16be' }, { from: 'shift_jis' }] },
   { input: hexBytes('8F B0 A1 8E B1 A4 A2 0A A4 41 8F A1'), runs: [{ from: 'euc-jp', replace: true },
     { from: 'euc-jp', fails: true }, { from: 'euc-jp', to: 'shift_jis', replace: true, fails: true }] },
   // Without ASCII bytes, malformed sequences included: the cut follows the
@@ -97,18 +96,19 @@ const cases = [
   { input: hexBytes('8F A2 AF 8F 80 8E A4 8E FF A4 A2 80 8F 8E A4 A4 8F A2'), runs: [{ from: 'euc-jp', replace: true }, { from: 'euc-jp', fails: true }] },
   { input: hexBytes('81 30 81 30 81 30 FF 81 30 81 81 39 81 30 80 FF 81 FF 95 32 82 36 33 81 39 A1'),
     runs: [{ from: 'gb18030', replace: true }, { from: 'gb18030', fails: true }] },
-  { input: hexBytes('A4 A1 8E A4 8F A2 AF A4 A2'), runs: [{ from: 'euc-jp' }, { from: 'euc-jp', fallbackAfter: 0 }] },
+  { input: hexBytes('A4 A1 8E A4 8F A2 AF A4 A2'), runs: [{ from: 'euc-jp' }, { from: 'euc-jp', to: 'utf-16le' }] },
   { input: hexBytes('B0 A1 0A C8 41 81 41 41 FF'), runs: [{ from: 'euc-kr', replace: true }, { from: 'euc-kr', fails: true }] },
   { input: jis, runs: [{ from: 'iso-2022-jp' }, { from: 'iso-2022-jp', to: 'iso-2022-jp' }, { from: 'iso-2022-jp', to: 'utf-16le' },
-    { from: 'iso-2022-jp', to: 'shift_jis' }, { from: 'iso-2022-jp', fallbackAfter: 0 }] },
+    { from: 'iso-2022-jp', to: 'shift_jis' }] },
   // Escape after escape (an error only without text between), escapes cut
   // short, U+000A inside JIS X 0208, and an error at the end.
   { input: hexBytes('1B 28 4A 5C 1B 24 42 0A 30 21 1B 28 49 1B 28 42 41 1B 24 1B 28 0A 1B 28 42 1B 28 4A 5C 1B 24 42 30'),
     runs: [{ from: 'iso-2022-jp', replace: true }, { from: 'iso-2022-jp', fails: true },
       { from: 'iso-2022-jp', to: 'iso-2022-jp', replace: true, fails: true }] },
   { input: hexBytes('1B 24 42 30 21 1B 28 42 0A 1B 28 4A 5C 0A 1B 24 42 30'), runs: [{ from: 'iso-2022-jp', fails: true }] },
-  { input: hexBytes('41 1B 1B 1B 1B 1B 1B'), runs: [{ from: 'iso-2022-jp', fails: true, fallbackAfter: 0 },
-    { from: 'iso-2022-jp', replace: true, fallbackAfter: 0 }] },
+  // ESC after ESC: the input can be cut before each.
+  { input: hexBytes('41 1B 1B 1B 1B 28 1B 24 41 1B 1B 24 42 30 21 1B 1B 28 42'),
+    runs: [{ from: 'iso-2022-jp', fails: true }, { from: 'iso-2022-jp', replace: true }] },
   { input: hexBytes('E9 80 81 FF 0A 41 EF BB BF'), runs: [{ from: 'windows-1252', to: 'utf-16be' }, { from: 'x-user-defined' },
     { from: 'windows-1253', fails: true }, { from: 'windows-1253', replace: true }, { from: 'windows-1252', to: 'iso-8859-2', fails: true }] },
   { input: hexBytes('41 42'), runs: [{ from: 'replacement', fails: true }, { from: 'replacement', replace: true },
@@ -121,7 +121,7 @@ test('cut at every position, the conversion is that of the whole input', async (
     for (const run of runs) {
       const options = { from: 'utf-8', ...run };
       const name = `${options.from} -> ${options.to ?? 'text'}${options.replace ? ' --replace' : ''}` +
-        `${options.fallbackAfter === 0 ? ' (cuts found by decoding)' : ''}: ${input.toString('hex')}`;
+        `: ${input.toString('hex')}`;
       await t.test(name, () => {
         const whole = convertInPieces(input, options, []);
         const library = libraryConversion(input, options);

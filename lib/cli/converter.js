@@ -29,10 +29,6 @@ const ROOM = 8;
 // positions where a decoder is at rest, no two consecutive ones are further
 // apart than this.
 const WINDOW = 4;
-// Without a safe cut in this many bytes (only ISO-2022-JP input that never
-// rests, a run of ESC bytes, has none), one is looked for by decoding (see
-// `fallbackCut`).
-const FALLBACK_AFTER = BLOCK;
 
 const UTF8_FFFD = Buffer.from([0xef, 0xbf, 0xbd]);
 const SPACE = Buffer.from([0x20]);
@@ -116,9 +112,7 @@ function describeCodePoint(codePoint) {
 // `from` and `to` are records of encodings.js (`to` undefined: UTF-8 text,
 // as decode gives it); `replace` makes malformed input U+FFFD.
 class Converter {
-  // `fallbackAfter` (tests) overrides FALLBACK_AFTER.
-  constructor({ from, to, replace, fallbackAfter = FALLBACK_AFTER }) {
-    this.fallbackAfter = fallbackAfter;
+  constructor({ from, to, replace }) {
     this.decoder = from;
     this.target = to;
     this.replace = replace;
@@ -182,11 +176,9 @@ class Converter {
       cut = this.fill;
       if (this.decoder.family === 'iso2022jp') scan = this.scan(this.start, cut);
     } else {
+      // Every family has a cut within four bytes of the end, so the bytes
+      // held back stay few.
       ({ cut, scan } = this.findCut(this.start, this.fill));
-      if (cut <= this.start && this.fill - this.start >= this.fallbackAfter) {
-        cut = this.fallbackCut(this.start, this.fill);
-        if (this.decoder.family === 'iso2022jp') scan = this.scan(this.start, cut);
-      }
       if (cut <= this.start) return out;
     }
     this.convert(this.start, cut, final, out);
@@ -290,17 +282,6 @@ class Converter {
     let cut = start;
     for (let step; cut < end && (step = stepLength(w, cut, end, family)) > 0;) cut += step;
     return { cut };
-  }
-
-  // Where the longest run of input from `start` that decodes cleanly ends,
-  // which is always a place where the decoder rests. In strict mode, when
-  // more than a sequence's length lies past it, that is an error, and the
-  // whole block is converted so that it is reported. (With --replace, such
-  // a run, which starts with malformed input, stays in memory until the
-  // decoder rests.)
-  fallbackCut(start, end) {
-    const clean = this.cleanPrefix(start, end, this.prefix());
-    return !this.replace && end - clean >= WINDOW ? end : clean;
   }
 
   scan(start, end) {

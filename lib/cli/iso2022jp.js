@@ -35,8 +35,9 @@ function iso2022jpPrefix(output, flag) {
 }
 
 // Follows the decoder over bytes[start, end), starting at rest in `output`
-// with the output flag `flag`. Reports the last position where the decoder
-// is at rest (between characters and escape sequences) with the state there,
+// with the output flag `flag`. Reports the last position where the input may
+// be cut (the decoder rests between characters and escape sequences, or an
+// ESC just before it starts no escape sequence) with the state there,
 // the position after the last byte decoded as U+000A (at rest too) with the
 // output state there (the flag is clear after it), and how many U+000A it
 // decoded before `rest`.
@@ -46,6 +47,12 @@ function scanIso2022jp(bytes, start, end, output, flag) {
   const result = { rest: start, restOutput: output, restFlag: flag, restLines: 0,
                    lineEnd: -1, lineOutput: output, lineLines: 0 };
   let lines = 0;
+  const markRest = (at) => {
+    result.rest = at;
+    result.restOutput = output;
+    result.restFlag = flag;
+    result.restLines = lines;
+  };
   let i = start;
   while (i < end) {
     const byte = bytes[i];
@@ -89,6 +96,9 @@ function scanIso2022jp(bytes, start, end, output, flag) {
         }
         flag = false;
         state = output;  // the byte is read again in the output state
+        // Cut before it, the decoder would give the same error at the end
+        // of the piece and start the next in the output state.
+        markRest(i);
         continue;
       case ESCAPE: {
         let next = -1;
@@ -100,6 +110,7 @@ function scanIso2022jp(bytes, start, end, output, flag) {
           flag = false;
           state = output;
           i--;  // the leading byte and this one are read again
+          markRest(i);  // as before a byte after ESC that starts no escape
           continue;
         }
         state = output = next;
@@ -108,10 +119,7 @@ function scanIso2022jp(bytes, start, end, output, flag) {
         break;
       }
     }
-    result.rest = i;
-    result.restOutput = output;
-    result.restFlag = flag;
-    result.restLines = lines;
+    markRest(i);
   }
   return result;
 }
