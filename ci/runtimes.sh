@@ -104,8 +104,8 @@ for runtime in $RUNTIMES; do
   status=0
   case $runtime in
     node*)
-      npm_execpath=$npm_cli timeout 1200 "$command" --expose-gc --test "${all[@]/#/test/}" > "$log" 2>&1 || status=$?
-      summary=$(awk '/^# (pass|fail|skipped) /{printf "%s %s ", $2, $3}' "$log")
+      npm_execpath=$npm_cli timeout 1200 "$command" --expose-gc --test --test-reporter=tap "${all[@]/#/test/}" > "$log" 2>&1 || status=$?
+      summary=$(awk '/^# (pass|fail|skipped) [0-9]+$/{printf "%s %s ", $2, $3}' "$log")
       ran=$(awk '/^# tests /{print $3}' "$log")
       # A skipped test says why in the log; list them here too.
       grep -E '^ *ok .* # SKIP' "$log" | sed 's/^ */        /' || true
