@@ -8,6 +8,7 @@
 module.exports = {
   neutral: [
     'arguments.test.js',
+    'buffer_results.test.js',
     'cli.test.js',
     'decode.test.js',
     'differences.test.js',
