@@ -117,6 +117,7 @@ for runtime in $RUNTIMES; do
       timeout 1200 "$command" test --timeout 600000 --preload "$REPO/ci/bun-gc.cjs" "${neutral[@]/#/./test/}" > "$log" 2>&1 || status=$?
       summary=$(grep -E '^ *[0-9]+ (pass|fail|skip)$' "$log" | paste -sd ' ' - | tr -s ' ' || true)
       ran=$(grep -oE "^Ran [0-9]+ tests? across ${#neutral[@]} files?" "$log" | awk '{print $2}' || true)
+      grep -E '^\(skip\) ' "$log" | sed 's/^/        /' || true
       ;;
     deno)
       # --expose-gc gives the tests global.gc, as on node; ci/deno-skips.cjs
