@@ -71,7 +71,7 @@ TEST(Utf8, ValidInputIsAView) {
       EXPECT_EQ(got.bytes.data(), input.data()) << c.bytes;
       EXPECT_EQ(got.bytes.size(), input.size()) << c.bytes;
     }
-    EXPECT_EQ(got.flagged, !c.view) << c.bytes;
+    EXPECT_EQ(got.outcome, c.view ? charset::Outcome::Complete : charset::Outcome::Malformed) << c.bytes;
   }
 }
 
@@ -155,7 +155,7 @@ TEST(Encode, ViewsOfTheInput) {
     EXPECT_TRUE(got.is_view) << label;
     EXPECT_EQ(got.bytes.data(), as_bytes(mixed).data()) << label;
     EXPECT_EQ(got.bytes.size(), mixed.size()) << label;
-    EXPECT_FALSE(got.flagged) << label;
+    EXPECT_EQ(got.outcome, charset::Outcome::Complete) << label;
   }
   std::string ascii;
   for (int c = 0; c < 0x80; ++c) {
@@ -165,7 +165,7 @@ TEST(Encode, ViewsOfTheInput) {
     charset::Converted got = charset::encode_from_utf8(&e, as_bytes(ascii));
     EXPECT_TRUE(got.is_view) << e.name;
     EXPECT_EQ(got.bytes.data(), as_bytes(ascii).data()) << e.name;
-    EXPECT_FALSE(got.flagged) << e.name;
+    EXPECT_EQ(got.outcome, charset::Outcome::Complete) << e.name;
     charset::Converted decoded = charset::decode_to_utf8(&e, as_bytes(ascii));
     bool utf16_or_replacement = e.family == charset::Family::Utf16Le || e.family == charset::Family::Utf16Be ||
                                 e.family == charset::Family::Replacement;
