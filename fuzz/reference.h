@@ -16,6 +16,7 @@
 
 #include "charset/charset.h"
 #include "charset/families.h"
+#include "charset/family_table.h"
 
 namespace strictcodec::fuzz {
 

@@ -1,5 +1,5 @@
 // The per-family codecs behind decode_to_utf8 and encode_from_utf8, and the
-// one table that describes each family.
+// row that describes a family in the family table (family_table.h).
 //
 // Decoders: `out` has room for the family's decoded_bound(input.size())
 // bytes; they return the bytes written, Malformed when they emitted a
@@ -81,8 +81,5 @@ struct FamilyCodec {
   // state after it, so the rest can be converted on its own.
   size_t (*as_is_prefix)(const uint8_t* in, size_t size);
 };
-
-const FamilyCodec& family_codec(Family family);
-inline const FamilyCodec& family_codec(EncodingHandle encoding) { return family_codec(encoding->family); }
 
 }  // namespace strictcodec::charset

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "charset/charset.h"
-#include "charset/families.h"
+#include "charset/family_table.h"
 #include "charset/tables/encodings.h"
 
 namespace strictcodec::charset {
@@ -58,7 +58,8 @@ EncodingHandle utf16be_encoding() { return &tables::kEncodings[tables::kUtf16BeI
 // The families without an encoder (UTF-16, replacement, UTF-8 itself)
 // encode as UTF-8.
 EncodingHandle output_encoding(EncodingHandle encoding) {
-  return family_codec(encoding).encode == nullptr ? utf8_encoding() : encoding;
+  return kFamilyColumn<&FamilyCodec::encode>[static_cast<size_t>(encoding->family)] == nullptr ? utf8_encoding()
+                                                                                             : encoding;
 }
 
 // https://encoding.spec.whatwg.org/#bom-sniff

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "charset/families.h"
+#include "charset/family_table.h"
 #include "test_support.h"
 
 namespace strictcodec::test {

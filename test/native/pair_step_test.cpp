@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "charset/families.h"
+#include "charset/family_table.h"
 #include "charset/pair_run.h"
 #include "japanese_test_support.h"
 
