@@ -69,12 +69,12 @@ struct Big5Steps {
     decode_ascii_and_pairs(kPairLayout, tables::kDecode, in, size, pos, o);
   }
 
-  static Step step(State&, const uint8_t* p, size_t left, uint8_t* o) {
+  static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
     const uint32_t lead = p[0];
     // 4.
-    if (lead < 0x80) return step_wrote(1, write_utf8(lead, o));
+    if (lead < 0x80) return out.wrote(1, write_utf8(lead, out.at()));
     // 5, and 1: the end of the queue with a lead byte pending.
-    if (!in_range(lead, 0x81, 0xFE) || left < 2) return step_error(1);
+    if (!in_range(lead, 0x81, 0xFE) || left < 2) return out.error(1);
     // 3.
     const uint32_t byte = p[1];
     if (in_range(byte, 0x40, 0x7E) || in_range(byte, 0xA1, 0xFE)) {
@@ -85,17 +85,17 @@ struct Big5Steps {
         const TwoCodePoints* pair = std::find_if(std::begin(kTwoCodePoints), std::end(kTwoCodePoints),
                                                  [&](const TwoCodePoints& t) { return t.pointer == pointer; });
         if (pair != std::end(kTwoCodePoints)) {
-          const size_t first = write_utf8(pair->first, o);
-          return step_wrote(2, first + write_utf8(pair->second, o + first));
+          const size_t first = write_utf8(pair->first, out.at());
+          return out.wrote(2, first + write_utf8(pair->second, out.at() + first));
         }
       }
       if (pointer >= tables::kFirstPointer) {
-        const size_t written = write_entry(Rows::entry(tables::kDecode, pointer - tables::kFirstPointer), o);
-        if (written != 0) return step_wrote(2, written);
+        const size_t written = write_entry(Rows::entry(tables::kDecode, pointer - tables::kFirstPointer), out.at());
+        if (written != 0) return out.wrote(2, written);
       }
     }
     // An ASCII byte is restored to the queue.
-    return step_error(byte < 0x80 ? 1 : 2);
+    return out.error(byte < 0x80 ? 1 : 2);
   }
 };
 

@@ -1,5 +1,5 @@
 // The loop that the CJK decoders share. A family supplies its steps; the
-// driver runs them over the input, writes U+FFFD for their errors and keeps
+// driver runs them over the input, writes U+FFFD for their errors, keeps
 // the room contract, and pairs each decoder with its plain twin.
 #pragma once
 
@@ -11,26 +11,45 @@
 
 namespace strictcodec::charset {
 
-// What one step did at the input: it consumed `read` bytes (at least one)
-// and wrote `written` bytes of text, or, with `error`, wrote nothing and
-// leaves the U+FFFD to the driver. Bytes the standard's decoder restores to
-// the queue are simply not consumed.
-struct Step {
-  uint32_t read;
-  uint32_t written;
-  bool error;
-};
+// Where the steps write: the text so far, and whether an error was met.
+// A step answers the number of bytes it consumed (at least one) through
+// wrote() or error(); bytes the standard's decoder restores to the queue
+// are simply not consumed.
+class DecodeOutput {
+ public:
+  explicit DecodeOutput(uint8_t* at) : at_(at) {}
 
-inline Step step_wrote(uint32_t read, size_t written) { return {read, static_cast<uint32_t>(written), false}; }
-inline Step step_error(uint32_t read) { return {read, 0, true}; }
+  // Where the next character goes; see the room contract below.
+  uint8_t* at() const { return at_; }
+  // The steps wrote `count` bytes at at() for the `read` bytes they consumed.
+  uint32_t wrote(uint32_t read, size_t count) {
+    at_ += count;
+    return read;
+  }
+  // An error for the `read` bytes consumed: U+FFFD, and the error flag.
+  uint32_t error(uint32_t read) {
+    at_ += write_replacement(at_);
+    malformed_ = true;
+    return read;
+  }
+
+  // For the fast steps, which write through a pointer of their own.
+  uint8_t*& cursor() { return at_; }
+  bool malformed() const { return malformed_; }
+
+ private:
+  uint8_t* at_;
+  bool malformed_ = false;
+};
 
 // A family's steps, as a class with static members:
 //   State                   what the decoder carries from one step to the
 //                           next (an empty struct for most families)
-//   step(state, p, left, o) one step at `p`, `left` >= 1 bytes readable,
-//                           writing at `o`; a step that meets the end of
-//                           the input inside a sequence consumes what is
-//                           left with one error
+//   step(state, p, left, out)
+//                           one step at `p`, `left` >= 1 bytes readable,
+//                           answering out.wrote() or out.error(); a step
+//                           that meets the end of the input inside a
+//                           sequence consumes what is left with one error
 //   fast(state, in, size, pos, o)
 //                           the fast steps: any number of characters from
 //                           `pos` on, advancing `pos` and `o`; they stop
@@ -46,23 +65,16 @@ CodecResult decode_with(Bytes input, uint8_t* out) {
   const uint8_t* in = input.data();
   const size_t size = input.size();
   size_t pos = 0;
-  uint8_t* o = out;
-  bool malformed = false;
+  DecodeOutput output(out);
   typename Steps::State state{};
   while (pos < size) {
     if constexpr (kFast) {
-      Steps::fast(state, in, size, pos, o);
+      Steps::fast(state, in, size, pos, output.cursor());
       if (pos == size) break;
     }
-    const Step step = Steps::step(state, in + pos, size - pos, o);
-    pos += step.read;
-    o += step.written;
-    if (step.error) {
-      o += write_replacement(o);
-      malformed = true;
-    }
+    pos += Steps::step(state, in + pos, size - pos, output);
   }
-  return {static_cast<size_t>(o - out), malformed ? Outcome::Malformed : Outcome::Complete};
+  return {static_cast<size_t>(output.at() - out), output.malformed() ? Outcome::Malformed : Outcome::Complete};
 }
 
 // The state of a decoder that carries none between steps.

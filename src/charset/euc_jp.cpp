@@ -34,34 +34,34 @@ struct EucJpSteps {
     decode_ascii_and_pairs(kPairLayout, jis_tables::kJis0208, in, size, pos, o);
   }
 
-  static Step step(State&, const uint8_t* p, size_t left, uint8_t* o) {
+  static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
     const uint32_t lead = p[0];
     // 6.
-    if (lead < 0x80) return step_wrote(1, write_utf8(lead, o));
+    if (lead < 0x80) return out.wrote(1, write_utf8(lead, out.at()));
     // 8.
-    if (lead != 0x8E && lead != 0x8F && !in_range(lead, 0xA1, 0xFE)) return step_error(1);
+    if (lead != 0x8E && lead != 0x8F && !in_range(lead, 0xA1, 0xFE)) return out.error(1);
     // 1: the end of the queue with a lead byte pending.
-    if (left < 2) return step_error(1);
+    if (left < 2) return out.error(1);
     const uint32_t byte = p[1];
     // 3.
-    if (lead == 0x8E && in_range(byte, 0xA1, 0xDF)) return step_wrote(2, write_utf8(0xFF61 - 0xA1 + byte, o));
+    if (lead == 0x8E && in_range(byte, 0xA1, 0xDF)) return out.wrote(2, write_utf8(0xFF61 - 0xA1 + byte, out.at()));
     // 4: a JIS X 0212 character, whose lead is the byte after 0x8F.
     if (lead == 0x8F && in_range(byte, 0xA1, 0xFE)) {
-      if (left < 3) return step_error(2);
+      if (left < 3) return out.error(2);
       const uint32_t trail = p[2];
       // 5.
       const char32_t cp =
           in_range(trail, 0xA1, 0xFE) ? jis::jis0212_code_point((byte - 0xA1) * 94 + (trail - 0xA1)) : 0;
-      if (cp != 0) return step_wrote(3, write_utf8_padded(cp, o));
-      return step_error(trail < 0x80 ? 2 : 3);
+      if (cp != 0) return out.wrote(3, write_utf8_padded(cp, out.at()));
+      return out.error(trail < 0x80 ? 2 : 3);
     }
     // 5: a lead of index jis0208 (0x8E and 0x8F are none).
     if (in_range(lead, 0xA1, 0xFE) && in_range(byte, 0xA1, 0xFE)) {
-      const size_t written = write_entry(jis::jis0208_entry((lead - 0xA1) * 94 + (byte - 0xA1)), o);
-      if (written != 0) return step_wrote(2, written);
+      const size_t written = write_entry(jis::jis0208_entry((lead - 0xA1) * 94 + (byte - 0xA1)), out.at());
+      if (written != 0) return out.wrote(2, written);
     }
     // An ASCII byte is restored to the queue.
-    return step_error(byte < 0x80 ? 1 : 2);
+    return out.error(byte < 0x80 ? 1 : 2);
   }
 };
 

@@ -36,21 +36,21 @@ struct EucKrSteps {
     decode_ascii_and_pairs(kPairLayout, euc_kr_tables::kDecode, in, size, pos, o);
   }
 
-  static Step step(State&, const uint8_t* p, size_t left, uint8_t* o) {
+  static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
     const uint32_t lead = p[0];
     // 4.
-    if (lead < 0x80) return step_wrote(1, write_utf8(lead, o));
+    if (lead < 0x80) return out.wrote(1, write_utf8(lead, out.at()));
     // 6, and 1: the end of the queue with a lead byte pending.
-    if (!in_range(lead, 0x81, 0xFE) || left < 2) return step_error(1);
+    if (!in_range(lead, 0x81, 0xFE) || left < 2) return out.error(1);
     // 3.
     const uint32_t byte = p[1];
     if (in_range(byte, 0x41, 0xFE)) {
       const uint32_t pointer = (lead - 0x81) * 190 + (byte - 0x41);
-      const size_t written = write_entry(Rows::entry(euc_kr_tables::kDecode, pointer), o);
-      if (written != 0) return step_wrote(2, written);
+      const size_t written = write_entry(Rows::entry(euc_kr_tables::kDecode, pointer), out.at());
+      if (written != 0) return out.wrote(2, written);
     }
     // An ASCII byte is restored to the queue.
-    return step_error(byte < 0x80 ? 1 : 2);
+    return out.error(byte < 0x80 ? 1 : 2);
   }
 };
 

@@ -68,41 +68,41 @@ struct Gb18030Steps {
     decode_ascii_and_pairs(kPairLayout, tables::kDecode, in, size, pos, o);
   }
 
-  static Step step(State&, const uint8_t* p, size_t left, uint8_t* o) {
+  static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
     const uint32_t first = p[0];
     // 6.
-    if (first < 0x80) return step_wrote(1, write_utf8(first, o));
+    if (first < 0x80) return out.wrote(1, write_utf8(first, out.at()));
     // 7.
-    if (first == 0x80) return step_wrote(1, write_utf8(0x20AC, o));
+    if (first == 0x80) return out.wrote(1, write_utf8(0x20AC, out.at()));
     // 9.
-    if (first == 0xFF) return step_error(1);
+    if (first == 0xFF) return out.error(1);
     // 2: the end of the queue inside a sequence.
-    if (left < 2) return step_error(static_cast<uint32_t>(left));
+    if (left < 2) return out.error(static_cast<uint32_t>(left));
     const uint32_t second = p[1];
     if (in_range(second, 0x30, 0x39)) {
-      if (left < 3) return step_error(static_cast<uint32_t>(left));
+      if (left < 3) return out.error(static_cast<uint32_t>(left));
       // 4: second, third and what follows are read again.
       const uint32_t third = p[2];
-      if (!in_range(third, 0x81, 0xFE)) return step_error(1);
-      if (left < 4) return step_error(static_cast<uint32_t>(left));
+      if (!in_range(third, 0x81, 0xFE)) return out.error(1);
+      if (left < 4) return out.error(static_cast<uint32_t>(left));
       // 3.
       const uint32_t fourth = p[3];
-      if (!in_range(fourth, 0x30, 0x39)) return step_error(1);
+      if (!in_range(fourth, 0x30, 0x39)) return out.error(1);
       // At most 125 * 12600 + 12599, far below 2^32.
       const uint32_t pointer = (first - 0x81) * (10 * 126 * 10) + (second - 0x30) * (10 * 126) +
                                (third - 0x81) * 10 + (fourth - 0x30);
       const char32_t cp = ranges_code_point(pointer);
-      if (cp == kNoCodePoint) return step_error(4);
-      return step_wrote(4, write_utf8(cp, o));
+      if (cp == kNoCodePoint) return out.error(4);
+      return out.wrote(4, write_utf8(cp, out.at()));
     }
     // 5.
     if (in_range(second, 0x40, 0x7E) || in_range(second, 0x80, 0xFE)) {
       const uint32_t offset = second < 0x7F ? 0x40 : 0x41;
-      const size_t written = write_entry(Rows::entry(tables::kDecode, (first - 0x81) * 190 + (second - offset)), o);
-      if (written != 0) return step_wrote(2, written);
+      const size_t written = write_entry(Rows::entry(tables::kDecode, (first - 0x81) * 190 + (second - offset)), out.at());
+      if (written != 0) return out.wrote(2, written);
     }
     // An ASCII byte is restored to the queue.
-    return step_error(second < 0x80 ? 1 : 2);
+    return out.error(second < 0x80 ? 1 : 2);
   }
 };
 

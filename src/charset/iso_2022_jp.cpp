@@ -83,46 +83,46 @@ struct Iso2022JpSteps {
     o = w;
   }
 
-  static Step step(State& state, const uint8_t* p, size_t left, uint8_t* o) {
+  static uint32_t step(State& state, const uint8_t* p, size_t left, DecodeOutput& out) {
     const uint32_t byte = p[0];
-    if (byte == kEsc) return escape(state, p, left);
+    if (byte == kEsc) return escape(state, p, left, out);
     switch (state.set) {
       case Set::Ascii:
         break;
       case Set::Roman:
-        if (byte == 0x5C) return step_wrote(1, write_utf8(0xA5, o));
-        if (byte == 0x7E) return step_wrote(1, write_utf8(0x203E, o));
+        if (byte == 0x5C) return out.wrote(1, write_utf8(0xA5, out.at()));
+        if (byte == 0x7E) return out.wrote(1, write_utf8(0x203E, out.at()));
         break;
       case Set::Katakana:
-        if (in_range(byte, 0x21, 0x5F)) return step_wrote(1, write_utf8(0xFF61 - 0x21 + byte, o));
-        return step_error(1);
+        if (in_range(byte, 0x21, 0x5F)) return out.wrote(1, write_utf8(0xFF61 - 0x21 + byte, out.at()));
+        return out.error(1);
       case Set::Jis0208: {
-        if (!in_range(byte, 0x21, 0x7E)) return step_error(1);
+        if (!in_range(byte, 0x21, 0x7E)) return out.error(1);
         // Trailing byte: the end of the queue or an ESC after the lead is
         // an error for the lead alone.
-        if (left < 2 || p[1] == kEsc) return step_error(1);
+        if (left < 2 || p[1] == kEsc) return out.error(1);
         const uint32_t trail = p[1];
-        if (!in_range(trail, 0x21, 0x7E)) return step_error(2);
-        const size_t written = write_entry(jis::jis0208_entry((byte - 0x21) * 94 + (trail - 0x21)), o);
-        return written != 0 ? step_wrote(2, written) : step_error(2);
+        if (!in_range(trail, 0x21, 0x7E)) return out.error(2);
+        const size_t written = write_entry(jis::jis0208_entry((byte - 0x21) * 94 + (trail - 0x21)), out.at());
+        return written != 0 ? out.wrote(2, written) : out.error(2);
       }
       case Set::None:
-        return step_error(1);
+        return out.error(1);
     }
     // ASCII and Roman: the other ASCII bytes but SO, SI and ESC.
-    if (byte < 0x80 && !is_iso_2022_jp_control(byte)) return step_wrote(1, write_utf8(byte, o));
-    return step_error(1);
+    if (byte < 0x80 && !is_iso_2022_jp_control(byte)) return out.wrote(1, write_utf8(byte, out.at()));
+    return out.error(1);
   }
 
   // Escape start and escape: a sequence that selects a set switches to it,
   // an error when it follows another one directly; anything else is an error
   // for the ESC alone, and what follows it is read again in the set.
-  static Step escape(State& state, const uint8_t* p, size_t left) {
+  static uint32_t escape(State& state, const uint8_t* p, size_t left, DecodeOutput& out) {
     const Set next = left >= 3 ? escape_target(p[1], p[2]) : Set::None;
-    if (next == Set::None) return step_error(1);
+    if (next == Set::None) return out.error(1);
     const bool output = p == state.after_escape;
     select(state, next, p);
-    return {3, 0, output};
+    return output ? out.error(3) : out.wrote(3, 0);
   }
 
   // The escape sequence at `escape` selects `set`.

@@ -48,16 +48,16 @@ struct ShiftJisSteps {
     decode_ascii_and_pairs(kPairLayout, jis_tables::kJis0208, in, size, pos, o);
   }
 
-  static Step step(State&, const uint8_t* p, size_t left, uint8_t* o) {
+  static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
     const uint32_t byte = p[0];
     // 4. ASCII and 0x80 stand for themselves.
-    if (byte <= 0x80) return step_wrote(1, write_utf8(byte, o));
+    if (byte <= 0x80) return out.wrote(1, write_utf8(byte, out.at()));
     // 5.
-    if (in_range(byte, 0xA1, 0xDF)) return step_wrote(1, write_utf8(0xFF61 - 0xA1 + byte, o));
+    if (in_range(byte, 0xA1, 0xDF)) return out.wrote(1, write_utf8(0xFF61 - 0xA1 + byte, out.at()));
     // 7.
-    if (!in_range(byte, 0x81, 0x9F) && !in_range(byte, 0xE0, 0xFC)) return step_error(1);
+    if (!in_range(byte, 0x81, 0x9F) && !in_range(byte, 0xE0, 0xFC)) return out.error(1);
     // 1. The end of the queue with a lead byte pending.
-    if (left < 2) return step_error(1);
+    if (left < 2) return out.error(1);
     // 3.
     const uint32_t trail = p[1];
     if (in_range(trail, 0x40, 0x7E) || in_range(trail, 0x80, 0xFC)) {
@@ -65,12 +65,12 @@ struct ShiftJisSteps {
       const uint32_t lead_offset = byte < 0xA0 ? 0x81 : 0xC1;
       const uint32_t pointer = (byte - lead_offset) * 188 + trail - offset;
       // Windows' end-user-defined characters are in the Private Use Area.
-      const size_t written = in_range(pointer, kEudcFirst, kEudcLast) ? write_utf8(0xE000 - kEudcFirst + pointer, o)
-                                                                       : write_entry(jis::jis0208_entry(pointer), o);
-      if (written != 0) return step_wrote(2, written);
+      const size_t written = in_range(pointer, kEudcFirst, kEudcLast) ? write_utf8(0xE000 - kEudcFirst + pointer, out.at())
+                                                                       : write_entry(jis::jis0208_entry(pointer), out.at());
+      if (written != 0) return out.wrote(2, written);
     }
     // An ASCII trail is restored to the queue.
-    return step_error(trail < 0x80 ? 1 : 2);
+    return out.error(trail < 0x80 ? 1 : 2);
   }
 };
 
