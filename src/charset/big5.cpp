@@ -73,14 +73,14 @@ struct Big5Steps {
     const uint32_t lead = p[0];
     // 4.
     if (lead < 0x80) return out.wrote(1, write_utf8(lead, out.at()));
-    // 5, and 1: the end of the queue with a lead byte pending.
+    // 6, and 1: the end of the queue with a lead byte pending.
     if (!in_range(lead, 0x81, 0xFE) || left < 2) return out.error(1);
     // 3.
     const uint32_t byte = p[1];
     if (in_range(byte, 0x40, 0x7E) || in_range(byte, 0xA1, 0xFE)) {
       const uint32_t offset = byte < 0x7F ? 0x40 : 0x62;
       const uint32_t pointer = (lead - 0x81) * 157 + (byte - offset);
-      // 3.3: the pointers that stand for a base letter and a combining mark.
+      // 3.6: the pointers that stand for a base letter and a combining mark.
       if (pointer >= 1133 && pointer <= 1166) {
         const TwoCodePoints* pair = std::find_if(std::begin(kTwoCodePoints), std::end(kTwoCodePoints),
                                                  [&](const TwoCodePoints& t) { return t.pointer == pointer; });
