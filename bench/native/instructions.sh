@@ -23,7 +23,11 @@ out="${1:-/dev/null}"
 while read -r id label size; do
   [ "$size" = 1MiB ] || [ "$size" = steps ] || continue
   for direction in decode encode; do
-    if [ $direction = decode ]; then file="$texts/$id.$size.bin"; fn=decode_to_utf8; else file="$texts/$id.$size.utf8"; fn=encode_from_utf8; fi
+    if [ $direction = decode ]; then
+      file="$texts/$id.$size.bin" fn=decode_to_utf8
+    else
+      file="$texts/$id.$size.utf8" fn=encode_from_utf8
+    fi
     # encode with utf-8 or utf-16le writes the text as it is.
     if [ $direction = encode ] && { [ "$label" = utf-8 ] || [ "$label" = utf-16le ] || [ "$size" = steps ]; }; then
       continue
@@ -36,7 +40,8 @@ while read -r id label size; do
     rm -f "$counts"
     name=$id
     [ "$size" = steps ] && name=$id.steps
-    line=$(printf '%s\t%s\t%s\n' "$direction" "$name" "$(awk -v i="$ir" -v b="$bytes" 'BEGIN { printf "%.4f", i / b }')")
+    per_byte=$(awk -v i="$ir" -v b="$bytes" 'BEGIN { printf "%.4f", i / b }')
+    line=$(printf '%s\t%s\t%s\n' "$direction" "$name" "$per_byte")
     echo "$line"
     echo "$line" >> "$out"
   done

@@ -98,7 +98,8 @@ struct Gb18030Steps {
     // 5.
     if (in_range(second, 0x40, 0x7E) || in_range(second, 0x80, 0xFE)) {
       const uint32_t offset = second < 0x7F ? 0x40 : 0x41;
-      const size_t written = write_entry(Rows::entry(tables::kDecode, (first - 0x81) * 190 + (second - offset)), out.at());
+      const uint32_t pointer = (first - 0x81) * 190 + (second - offset);
+      const size_t written = write_entry(Rows::entry(tables::kDecode, pointer), out.at());
       if (written != 0) return out.wrote(2, written);
     }
     // An ASCII byte is restored to the queue.

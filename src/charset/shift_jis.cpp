@@ -65,8 +65,9 @@ struct ShiftJisSteps {
       const uint32_t lead_offset = byte < 0xA0 ? 0x81 : 0xC1;
       const uint32_t pointer = (byte - lead_offset) * 188 + trail - offset;
       // Windows' end-user-defined characters are in the Private Use Area.
-      const size_t written = in_range(pointer, kEudcFirst, kEudcLast) ? write_utf8(0xE000 - kEudcFirst + pointer, out.at())
-                                                                       : write_entry(jis::jis0208_entry(pointer), out.at());
+      const size_t written = in_range(pointer, kEudcFirst, kEudcLast)
+                                 ? write_utf8(0xE000 - kEudcFirst + pointer, out.at())
+                                 : write_entry(jis::jis0208_entry(pointer), out.at());
       if (written != 0) return out.wrote(2, written);
     }
     // An ASCII trail is restored to the queue.
