@@ -1,6 +1,5 @@
 // Decoding: the first byte picks one of the encodings, the rest is the input.
 #include "charset/ascii.h"
-#include "charset/pair_run.h"
 #include "charset/utf8.h"
 #include "reference.h"
 

@@ -12,7 +12,6 @@
 
 #include "charset/families.h"
 #include "charset/family_table.h"
-#include "charset/pair_run.h"
 #include "japanese_test_support.h"
 
 namespace strictcodec::test {
