@@ -30,6 +30,11 @@ const ROOM = 8;
 // apart than this.
 const WINDOW = 4;
 
+// The states of an ISO-2022-JP encoder.
+const ENCODER_ASCII = 0;
+const ENCODER_ROMAN = 1;
+const ENCODER_JIS0208 = 2;
+
 const UTF8_FFFD = Buffer.from([0xef, 0xbf, 0xbd]);
 const SPACE = Buffer.from([0x20]);
 const UTF16LE_SPACE = Buffer.from([0x20, 0x00]);
@@ -126,7 +131,7 @@ class Converter {
     this.finished = false;
     this.isoOutput = iso.ASCII;
     this.isoFlag = false;
-    this.encoderState = iso.ASCII;  // of an ISO-2022-JP target
+    this.encoderState = ENCODER_ASCII;  // of an ISO-2022-JP target
     const fffd = to === undefined ? UTF8_FFFD : tryEncode('\ufffd', to);
     this.targetFffd = fffd && fffd.length > 0 ? fffd : undefined;
   }
@@ -461,10 +466,12 @@ class Converter {
     const bytes = encode(setter + text, t.name);
     const skip = [0, 4, 5][this.encoderState];
     let end = bytes.length;
-    let state = iso.ASCII;
+    let state = ENCODER_ASCII;
     if (end - skip >= 3 && bytes[end - 3] === 0x1b && bytes[end - 2] === 0x28 && bytes[end - 1] === 0x42) {
+      // The closing ESC ( B; the escape before it (ESC ( J or ESC $ B) says
+      // the state it closes.
       const escape = bytes.lastIndexOf(0x1b, end - 4);
-      state = bytes[escape + 1] === 0x24 ? 2 : 1;
+      state = bytes[escape + 1] === 0x24 ? ENCODER_JIS0208 : ENCODER_ROMAN;
       if (!last) end -= 3;
     }
     this.encoderState = state;
