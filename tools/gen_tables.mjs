@@ -1,5 +1,6 @@
 #!/usr/bin/env node
-// Writes src/charset/tables/ from the Encoding Standard's data files.
+// Writes src/charset/tables/, docs/encodings.md and the command line's
+// encoding table lib/cli/encodings.js from the Encoding Standard's data files.
 //
 //   node tools/gen_tables.mjs [--data DIR]          regenerate
 //   node tools/gen_tables.mjs --check [--data DIR]  fail if the committed files differ

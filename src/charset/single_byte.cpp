@@ -36,7 +36,7 @@ Encoded encode_one(const SingleByteTable& table, char32_t cp, ByteWriter& writer
 // its runs. A
 // store may run three bytes past the bytes written, within the room (three
 // per input byte so far).
-size_t decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out, bool& had_errors) {
+CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out) {
   const uint8_t* in = input.data();
   const size_t size = input.size();
   size_t pos = 0;
@@ -71,31 +71,34 @@ size_t decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* ou
     if (size - pos < 8) break;
   }
   for (; pos < size; ++pos) step(in[pos]);
-  if (seen & kUnmappedByte) had_errors = true;
-  return static_cast<size_t>(o - out);
+  return {static_cast<size_t>(o - out), seen & kUnmappedByte ? Outcome::Malformed : Outcome::Complete};
 }
 
-size_t decode_single_byte_plain(const SingleByteTable& table, Bytes input, uint8_t* out, bool& had_errors) {
+CodecResult decode_single_byte_plain(const SingleByteTable& table, Bytes input, uint8_t* out) {
   const uint8_t* in = input.data();
   size_t size = input.size();
   uint8_t* o = out;
+  bool malformed = false;
   for (size_t pos = 0; pos < size; ++pos) {
     char32_t cp = in[pos] < 0x80 ? in[pos] : table.decode[in[pos] - 0x80];
     if (cp == 0 && in[pos] != 0) {
       o += write_replacement(o);
-      had_errors = true;
+      malformed = true;
     } else {
       o += write_utf8(cp, o);
     }
   }
-  return static_cast<size_t>(o - out);
+  return {static_cast<size_t>(o - out), malformed ? Outcome::Malformed : Outcome::Complete};
 }
 
 // https://encoding.spec.whatwg.org/#single-byte-encoder
 // Runs of two-byte UTF-8 characters (U+0080 to U+07FF: the letters of
 // Greek, Cyrillic, Hebrew and Arabic text) and the single ASCII bytes
 // between them take a step of their own; everything else the general path.
-bool encode_single_byte(const SingleByteTable& table, Bytes text, ByteBuffer& out, bool& unmappable) {
+namespace {
+
+[[gnu::noinline]] bool encode_single_byte_loop(const SingleByteTable& table, Bytes text, ByteBuffer& out,
+                                              bool& unmappable) {
   auto step = [&table](const uint8_t* in, size_t size, size_t pos, ByteWriter& writer) {
     // A letter with ASCII after it (in Western text, most of them) is
     // cheaper on the general path; the step pays where letters come in
@@ -128,14 +131,25 @@ bool encode_single_byte(const SingleByteTable& table, Bytes text, ByteBuffer& ou
     writer.advance(static_cast<size_t>(o - writer.cursor()));
     return static_cast<size_t>(p - in);
   };
-  return encode_with_step(
-      text, out, unmappable, [&table](char32_t cp, ByteWriter& writer, size_t) { return encode_one(table, cp, writer); },
-      step);
+  auto one = [&table](char32_t cp, ByteWriter& writer, size_t) { return encode_one(table, cp, writer); };
+  return encode_with_step(text, out, unmappable, one, step);
 }
 
-bool encode_single_byte_plain(const SingleByteTable& table, Bytes text, ByteBuffer& out, bool& unmappable) {
-  return encode_without_state(text, out, unmappable,
-                              [&table](char32_t cp, ByteWriter& writer, size_t) { return encode_one(table, cp, writer); });
+[[gnu::noinline]] bool encode_single_byte_plain_loop(const SingleByteTable& table, Bytes text, ByteBuffer& out,
+                                                    bool& unmappable) {
+  auto one = [&table](char32_t cp, ByteWriter& writer, size_t) { return encode_one(table, cp, writer); };
+  return encode_without_state(text, out, unmappable, one);
+}
+
+}  // namespace
+
+CodecResult encode_single_byte(const SingleByteTable& table, Bytes text, ByteBuffer& out) {
+  return encoder_result(out, [&](bool& unmappable) { return encode_single_byte_loop(table, text, out, unmappable); });
+}
+
+CodecResult encode_single_byte_plain(const SingleByteTable& table, Bytes text, ByteBuffer& out) {
+  return encoder_result(out,
+                        [&](bool& unmappable) { return encode_single_byte_plain_loop(table, text, out, unmappable); });
 }
 
 }  // namespace strictcodec::charset

@@ -40,8 +40,8 @@ Result<CallText> decode_text(napi_env env, napi_callback_info info, std::span<ui
   }
   std::optional<Converted> within = charset::decode_to_utf8_within(encoding, payload, room);
   Converted decoded = within ? std::move(*within) : charset::decode_to_utf8(encoding, payload);
-  if (decoded.out_of_memory) return out_of_memory();
-  if (decoded.flagged) {
+  if (decoded.outcome == Outcome::OutOfMemory) return out_of_memory();
+  if (decoded.outcome == Outcome::Malformed) {
     return invalid_arg("Decoding from " + std::string(label->view()) + " to UTF-8 had unmappable characters");
   }
   CallText text;

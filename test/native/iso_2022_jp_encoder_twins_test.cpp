@@ -26,9 +26,10 @@ Encoded encode_with(Encoder encoder, const std::string& text) {
   // read past the text.
   const Bytes exact(text.begin(), text.end());
   charset::ByteBuffer out;
-  bool unmappable = false;
-  EXPECT_TRUE(encoder(exact, out, unmappable));
-  return {Bytes(out.data(), out.data() + out.size()), unmappable};
+  const charset::CodecResult result = encoder(exact, out);
+  EXPECT_NE(result.outcome, charset::Outcome::OutOfMemory);
+  EXPECT_EQ(result.written, out.size());
+  return {Bytes(out.data(), out.data() + out.size()), result.outcome == charset::Outcome::Unmappable};
 }
 
 TEST(Iso2022JpEncoderTwins, EncoderMatchesPlainEncoder) {

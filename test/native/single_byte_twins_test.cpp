@@ -23,7 +23,7 @@ std::vector<charset::EncodingHandle> single_byte_encodings() {
   return out;
 }
 
-using Decoder = size_t (*)(const charset::SingleByteTable&, charset::Bytes, uint8_t*, bool&);
+using Decoder = charset::CodecResult (*)(const charset::SingleByteTable&, charset::Bytes, uint8_t*);
 
 struct Decoded {
   std::string text;
@@ -34,8 +34,9 @@ struct Decoded {
 Decoded decode_within_capacity(Decoder decoder, const charset::SingleByteTable& table, const Bytes& input) {
   const size_t capacity = *charset::decode_capacity(input.size());
   std::vector<uint8_t> out(capacity + 8, 0xA5);
-  bool errors = false;
-  const size_t written = decoder(table, input, out.data(), errors);
+  const charset::CodecResult result = decoder(table, input, out.data());
+  const size_t written = result.written;
+  const bool errors = result.outcome == charset::Outcome::Malformed;
   EXPECT_LE(written, capacity);
   if (std::any_of(out.begin() + capacity, out.end(), [](uint8_t b) { return b != 0xA5; })) {
     ADD_FAILURE() << "stored past the room: " << to_hex(input);
@@ -55,9 +56,10 @@ Encoded encode_with(Encoder encoder, const charset::SingleByteTable& table, cons
   // read past the text.
   const Bytes exact(text.begin(), text.end());
   charset::ByteBuffer out;
-  bool unmappable = false;
-  EXPECT_TRUE(encoder(table, exact, out, unmappable));
-  return {Bytes(out.data(), out.data() + out.size()), unmappable};
+  const charset::CodecResult result = encoder(table, exact, out);
+  EXPECT_NE(result.outcome, charset::Outcome::OutOfMemory);
+  EXPECT_EQ(result.written, out.size());
+  return {Bytes(out.data(), out.data() + out.size()), result.outcome == charset::Outcome::Unmappable};
 }
 
 // Texts of every kind of byte: runs of high bytes (letters), short and long
@@ -115,7 +117,9 @@ TEST(SingleByteTwins, EncoderMatchesPlainEncoder) {
     for (uint32_t i = 0; i < 128; ++i) {
       if (table.decode[i] != 0) letters.push_back(utf8_of(table.decode[i]));
     }
-    for (char32_t cp : {0xA0u, 0x100u, 0x3B1u, 0x430u, 0x5D0u, 0x7FFu, 0x20ACu, 0x4E00u}) missing.push_back(utf8_of(cp));
+    for (char32_t cp : {0xA0u, 0x100u, 0x3B1u, 0x430u, 0x5D0u, 0x7FFu, 0x20ACu, 0x4E00u}) {
+      missing.push_back(utf8_of(cp));
+    }
     for (int round = 0; round < 150; ++round) {
       std::string body;
       const size_t pieces = round % 40;

@@ -99,7 +99,7 @@ TEST(Sizes, DecodingWithinARoomMatchesDecodingAlone) {
         charset::decode_to_utf8_within(enc(c.label), c.input, std::span<uint8_t>(room.data(), c.bound));
     ASSERT_TRUE(within) << c.label;
     EXPECT_EQ(to_hex(within->bytes), to_hex(alone.bytes)) << c.label;
-    EXPECT_EQ(within->flagged, alone.flagged) << c.label;
+    EXPECT_EQ(within->outcome, alone.outcome) << c.label;
     EXPECT_EQ(within->is_view, alone.is_view) << c.label;
     EXPECT_TRUE(within->owned.empty()) << c.label;
     if (!within->is_view && !within->bytes.empty()) {

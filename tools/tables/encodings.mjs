@@ -1,9 +1,64 @@
-// The 40 encoding records and the label table.
+// The 40 encoding records and the label table, the list in docs/encodings.md
+// and the command line's table in lib/cli/encodings.js.
 const familyOf = {
   'UTF-8': 'Utf8', 'UTF-16LE': 'Utf16Le', 'UTF-16BE': 'Utf16Be', 'x-user-defined': 'XUserDefined',
   'replacement': 'Replacement', 'gb18030': 'Gb18030', 'GBK': 'Gb18030', 'Big5': 'Big5',
   'EUC-JP': 'EucJp', 'ISO-2022-JP': 'Iso2022Jp', 'Shift_JIS': 'ShiftJis', 'EUC-KR': 'EucKr',
 };
+
+// Where the command line (lib/cli/converter.js) may cut an encoding's input
+// follows from its decoder's family. Every byte of a single-byte encoding and
+// of x-user-defined stands alone, and the two UTF-16 byte orders share one
+// rule (the converter tells them apart by record).
+const cutFamilyOf = {
+  Utf8: 'utf8', Utf16Le: 'utf16', Utf16Be: 'utf16', SingleByte: 'single', XUserDefined: 'single',
+  Replacement: 'replacement', Gb18030: 'gb18030', Big5: 'big5', EucJp: 'eucjp', Iso2022Jp: 'iso2022jp',
+  ShiftJis: 'shiftjis', EucKr: 'euckr',
+};
+
+// A single-quoted JavaScript string of printable ASCII.
+function jsString(s) {
+  if (!/^[\x20-\x7e]*$/.test(s)) throw new Error(`not printable ASCII: ${JSON.stringify(s)}`);
+  return `'${s.replace(/[\\']/g, '\\$&')}'`;
+}
+
+// lib/cli/encodings.js: the records in the standard's order, each with its
+// labels in the order of encodings.json, and the label resolution.
+function cliTable(data, encodings, families) {
+  const records = encodings.map((e, i) => {
+    const family = cutFamilyOf[families[i]];
+    if (!family) throw new Error(`no command-line family for ${e.name}`);
+    return `  { name: ${jsString(e.name)}, family: ${jsString(family)},\n` +
+           `    labels: [${e.labels.map(jsString).join(', ')}] },`;
+  });
+  return `${data.header('encodings.json')}'use strict';
+// The encodings of the Encoding Standard with their labels, in the order of
+// docs/encodings.md. \`family\` says how the command line may cut that
+// encoding's input into chunks.
+const ENCODINGS = [
+${records.join('\n')}
+];
+
+const byLabel = new Map();
+for (const encoding of ENCODINGS) {
+  for (const label of encoding.labels) byLabel.set(label, encoding);
+}
+
+// The standard's "get an encoding": ASCII whitespace stripped from both ends,
+// ASCII letters folded to lower case, then an exact match. Gives the record
+// (compare records with ===) or undefined.
+function resolveLabel(label) {
+  const key = label.replace(/^[\\t\\n\\f\\r ]+|[\\t\\n\\f\\r ]+$/g, '').replace(/[A-Z]+/g, (s) => s.toLowerCase());
+  return byLabel.get(key);
+}
+
+const UTF_8 = byLabel.get('utf-8');
+const UTF_16LE = byLabel.get('utf-16le');
+const UTF_16BE = byLabel.get('utf-16be');
+
+module.exports = { ENCODINGS, resolveLabel, UTF_8, UTF_16LE, UTF_16BE };
+`;
+}
 
 // Identifier for a single-byte table, e.g. windows-1252 -> kWindows1252.
 export function tableName(name) {
@@ -49,8 +104,9 @@ export function generate(data) {
   const singleByte = new Set(singleByteEncodings(data));
   const labels = [];
   const lines = [];
+  const families = encodings.map((e) => (singleByte.has(e.name) ? 'SingleByte' : familyOf[e.name]));
   encodings.forEach((e, i) => {
-    const family = singleByte.has(e.name) ? 'SingleByte' : familyOf[e.name];
+    const family = families[i];
     if (!family) throw new Error(`no family for ${e.name}`);
     const table = family === 'SingleByte' ? `&single_byte_tables::${tableName(e.name)}` : 'nullptr';
     lines.push(`    {"${e.name}", Family::${family}, ${e.name === 'GBK'}, ${table}},`);
@@ -69,6 +125,7 @@ export function generate(data) {
   }
   return {
     '@root/docs/encodings.md': doc.join('\n') + '\n',
+    '@root/lib/cli/encodings.js': cliTable(data, encodings, families),
     'encodings.cpp': `${data.header('encodings.json')}
 #include "charset/tables/encodings.h"
 
