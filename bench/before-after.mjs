@@ -8,7 +8,7 @@
 // of each row marked: decode within 1.15× of its floor at 4 KiB and 1 MiB
 // and 1.5× at 32 B, encode within 1.5× at 4 KiB and 1 MiB.
 //
-//   node bench/before-after.mjs --runs A.json[,B.json] [--out FILE.md] [--title TEXT]
+//   node bench/before-after.mjs --runs A.json[,B.json] [--out FILE.md] [--title TEXT] [--note TEXT]
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -51,7 +51,8 @@ const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
 const fmt = (ns) => (ns >= 1e6 ? `${(ns / 1e6).toFixed(2)} ms` : ns >= 1e3 ? `${(ns / 1e3).toFixed(1)} µs` : `${ns.toFixed(0)} ns`);
 const label = (name) => name.slice('baseline '.length);
 
-const lines = [`# ${option('--title', 'Before and after')}`, '',
+const note = option('--note', null);
+const lines = [`# ${option('--title', 'Before and after')}`, '', ...(note ? [`- ${note}`] : []),
   `- ${files.length} run(s) of \`npm run bench\` with the builds ${baselines.map((b) => `"${label(b)}"`).join(' and ')} ` +
     'timed beside strictcodec in the same interleaved rounds; each cell is the mean of the runs\' medians. ' +
     '"after/…" is strictcodec\'s time over that build\'s (below 1 is faster).',
