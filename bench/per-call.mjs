@@ -270,7 +270,9 @@ async function main() {
     `${base + calls} calls, and the difference divided by ${calls} ` +
     '(instructions counted only from V8\'s API-call builtin in, i.e. the native side of each call; the JavaScript ' +
     'loop around it is not counted). Times: median ns per call of the same loop without valgrind; "≈ ns" splits that ' +
-    `time by instruction share.${floorNote}`, '',
+    `time by instruction share.${floorNote} A garbage collection that falls in the measured calls counts in the ` +
+    '"V8: calling a native function" row (and so in the totals); the Node-API and strictcodec rows are those ' +
+    'functions\' own instructions.', '',
     'Scenarios whose strictcodec result is wrong are listed but not profiled. The last table of ' +
     'bench/results/native.md times the library\'s part of a 32 B decode (resolve_label, sniff_bom, decode_to_utf8, ' +
     'the copy of a view) without Node.js.', '',
