@@ -45,8 +45,9 @@ export function ensureCrossCompiler(cross) {
   if (!onPath(`${cross}-g++`)) throw new Error(`${pkg} installed but ${cross}-g++ is not on PATH`);
 }
 
-// Throws unless `file` is a stripped shared object for `want` that exports
-// napi_register_module_v1 alone. Returns what was read, for the report.
+// Throws unless `file` is a shared object for `want` that exports
+// napi_register_module_v1 alone, stripped if `want.stripped`. Returns what
+// was read, for the report.
 export function checkPrebuilt(file, want) {
   const elf = readElf(file);
   const faults = [];
@@ -54,7 +55,7 @@ export function checkPrebuilt(file, want) {
   if (elf.bits !== want.bits || elf.machine !== want.machine) faults.push(`${elf.bits}-bit ${elf.machine}, want ${want.bits}-bit ${want.machine}`);
   if (want.floatAbi && elf.floatAbi !== want.floatAbi) faults.push(`float ABI ${elf.floatAbi}, want ${want.floatAbi}`);
   if (elf.exported.join(' ') !== 'napi_register_module_v1') faults.push(`exports ${elf.exported.join(' ') || 'nothing'}`);
-  if (!elf.stripped) faults.push('not stripped');
+  if (want.stripped && !elf.stripped) faults.push('not stripped');
   if (faults.length) throw new Error(`${file}: ${faults.join('; ')}`);
   return elf;
 }
@@ -80,7 +81,7 @@ export function buildPrebuilt(tag, { extra = [], stdio } = {}) {
   const dir = path.join(root, 'prebuilds', tag);
   fs.rmSync(dir, { recursive: true, force: true });
   const file = installAddon(buildDir, dir, { stdio });
-  const elf = target ? checkPrebuilt(file, target.elf) : readElf(file);
+  const elf = target ? checkPrebuilt(file, { ...target.elf, stripped: true }) : readElf(file);
   return { file, elf };
 }
 
