@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Soak: many mixed calls of decode, encode and encodeWithBuffer with random
 // inputs, labels and argument kinds, each result checked against a second
-// path, while process memory is sampled after collections. The same then
-// runs in worker threads at once, each checking its own results. Fails
+// path, while process memory is sampled after collections, all in one
+// synchronous stretch. The same then runs in worker threads at once, each
+// checking its own results. Fails
 // (exit 1) on a wrong result or on memory that keeps growing.
 //   node --expose-gc bench/soak.mjs [--calls N] [--seconds S] [--workers W] [--seed X] [--no-memory]
 // --no-memory checks results only (under AddressSanitizer, whose quarantine
@@ -204,14 +205,10 @@ function makeCaller(random) {
   };
 }
 
-// Node.js runs the finalizers of collected external Buffers from the event
-// loop, so a loop that never yields keeps their storage: the soak yields
-// every few hundred calls, as any program between two events does.
-const turn = () => new Promise((resolve) => setImmediate(resolve));
-
-async function sample() {
-  globalThis.gc();
-  await turn();
+// A result's memory goes back at a collection, so the calls run as one
+// synchronous stretch, as a batch job's loop does: no yield to the event
+// loop between calls or at the samples.
+function sample() {
   globalThis.gc();
   const { rss, external, arrayBuffers } = process.memoryUsage();
   return { rss, external, arrayBuffers };
@@ -219,26 +216,21 @@ async function sample() {
 
 // Runs calls until the count or the time is reached; memory is sampled
 // after a collection at 40 evenly spaced points.
-async function soak({ calls, seconds, seed }) {
+function soak({ calls, seconds, seed }) {
   const call = makeCaller(prng(seed));
   const deadline = Date.now() + seconds * 1000;
   const every = Math.max(1, Math.floor(calls / 40));
-  const samples = [await sample()];
+  const samples = [sample()];
   let done = 0;
   let next = every;
-  let yieldAt = 500;
   while (done < calls && Date.now() < deadline) {
     done += call();
-    if (done >= yieldAt) {
-      await turn();
-      yieldAt += 500;
-    }
     if (done >= next) {
-      samples.push(await sample());
+      samples.push(sample());
       next += every;
     }
   }
-  samples.push(await sample());
+  samples.push(sample());
   return { done, samples };
 }
 
@@ -274,7 +266,7 @@ function judge(samples, keys, label) {
 
 if (!isMainThread) {
   try {
-    const result = await soak(workerData);
+    const result = soak(workerData);
     parentPort.postMessage({ done: result.done, samples: result.samples });
   } catch (err) {
     parentPort.postMessage({ error: err.stack });
@@ -293,9 +285,10 @@ if (!isMainThread) {
   console.log(`soak: ${calls} calls, ${workers} workers, at most ${seconds}s per run, seed ${seed}, addon ${buildDir}`);
 
   const problems = [];
+  const unjudged = [];
   let started = Date.now();
   try {
-    const single = await soak({ calls, seconds, seed });
+    const single = soak({ calls, seconds, seed });
     console.log(`single thread: ${single.done} calls in ${((Date.now() - started) / 1000).toFixed(1)}s`);
     problems.push(...judge(single.samples, ['rss', 'external'], 'main'));
   } catch (err) {
@@ -305,7 +298,7 @@ if (!isMainThread) {
   if (workers > 0) {
     started = Date.now();
     const rss = [];
-    const timer = setInterval(() => rss.push({ rss: process.memoryUsage().rss }), 100);
+    const timer = setInterval(() => rss.push({ rss: process.memoryUsage().rss }), 25);
     const results = await Promise.all(Array.from({ length: workers }, (_, i) => new Promise((resolve) => {
       const worker = new Worker(file, {
         workerData: { calls: Math.ceil(calls / workers), seconds, seed: seed + i + 1 },
@@ -324,11 +317,14 @@ if (!isMainThread) {
     });
     console.log(`${workers} workers: ${total} calls in ${((Date.now() - started) / 1000).toFixed(1)}s`);
     if (rss.length >= 8) problems.push(...judge(rss, ['rss'], 'process during workers'));
+    else if (memory) unjudged.push(`process rss during workers (${rss.length} samples, too few)`);
   }
 
   if (problems.length) {
     console.error(`soak FAILED:\n  ${problems.join('\n  ')}`);
     process.exit(1);
   }
-  console.log(`soak: every result matched${memory ? ', memory flat' : ' (memory not judged)'}`);
+  const judged = !memory ? ' (memory not judged)'
+    : unjudged.length ? `, memory flat where judged (not judged: ${unjudged.join(', ')})` : ', memory flat';
+  console.log(`soak: every result matched${judged}`);
 }

@@ -88,31 +88,23 @@ export const TRANSCODES = [
 ];
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const dataDirs = [process.env.STRICTCODEC_DATA_DIR, path.join(root, '..', 'shared', 'encoding-standard'),
-  path.join(root, '..', '..', 'shared', 'encoding-standard')].filter(Boolean);
+const dataDir = path.join(root, 'data', 'encoding-standard');
 
 // Byte 0x80 + i reads as the code point at pointer i.
 function singleByteIndex(name) {
-  for (const dir of dataDirs) {
-    const file = path.join(dir, `index-${name}.txt`);
-    if (!fs.existsSync(file)) continue;
-    const table = new Array(128).fill(null);
-    for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
-      const m = /^\s*(\d+)\s+0x([0-9A-Fa-f]+)/.exec(line);
-      if (m) table[Number(m[1])] = Number.parseInt(m[2], 16);
-    }
-    return table;
+  const table = new Array(128).fill(null);
+  for (const line of fs.readFileSync(path.join(dataDir, `index-${name}.txt`), 'utf8').split('\n')) {
+    const m = /^\s*(\d+)\s+0x([0-9A-Fa-f]+)/.exec(line);
+    if (m) table[Number(m[1])] = Number.parseInt(m[2], 16);
   }
-  return null;
+  return table;
 }
 const windows1252 = singleByteIndex('windows-1252');
-export const referenceNote = windows1252
-  ? 'windows-1252 checked against the standard\'s index file'
-  : 'windows-1252 index file not found (set STRICTCODEC_DATA_DIR): the text keeps to Latin-1 letters';
+export const referenceNote = 'windows-1252 checked against the standard\'s index file';
 
 const fatalDecoders = new Map();
 function readBack(label, bytes) {
-  if (label === 'windows-1252' && windows1252) {
+  if (label === 'windows-1252') {
     let text = '';
     for (const b of bytes) {
       const cp = b < 0x80 ? b : windows1252[b - 0x80];

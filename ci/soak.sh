@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Soak leg: a shorter run of bench/soak.mjs (results checked, memory flat,
-# then eight worker threads at once) against the release build of npm test.
+# Soak leg: a shorter run of bench/soak.mjs (results checked, memory flat
+# through one synchronous stretch of calls, then eight worker threads at
+# once) against the release build of npm test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${STRICTCODEC_BUILD_DIR:-$PWD/build}

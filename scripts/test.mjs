@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// npm test: builds, checks the generated tables against the generator (when
-// the Encoding Standard's data is at hand), runs the native tests with CTest
+// npm test: builds, checks the generated tables against the generator (from
+// the Encoding Standard's data in data/), runs the native tests with CTest
 // and the JavaScript tests with node --test.
 import fs from 'node:fs';
 import path from 'node:path';

@@ -98,10 +98,13 @@ test('a failing Node-API call inside a function becomes its thrown error', { ski
       'Get TypedArray info failed', 'GenericFailure'],
     ['napi_create_string_utf8', 1, GenericFailure, (a) => a.decode(hi(), 'utf-8'),
       'Failed to create a JavaScript string from native UTF-8 text', 'GenericFailure'],
-    ['napi_create_external_buffer', 1, GenericFailure, (a) => a.encode('hi', 'utf-8'),
+    ['napi_create_buffer_copy', 1, GenericFailure, (a) => a.encode('hi', 'utf-8'),
       'Failed to create napi buffer', 'GenericFailure'],
-    ['napi_create_external_buffer', 1, Closing, (a) => a.encodeWithBuffer(hi(), 'utf-8', 'utf-16le'),
+    ['napi_create_buffer_copy', 1, Closing, (a) => a.encodeWithBuffer(hi(), 'utf-8', 'utf-16le'),
       'Failed to create napi buffer', 'Closing'],
+    // No status of the copy is answered by another way of making the Buffer.
+    ['napi_create_buffer_copy', 1, NoExternalBuffersAllowed, (a) => a.encode('hi', 'latin1'),
+      'Failed to create napi buffer', 'NoExternalBuffersAllowed'],
     ['napi_create_buffer', 1, GenericFailure, (a) => a.encode('', 'utf-8'),
       'Failed to create napi buffer', 'GenericFailure'],
     ['napi_create_buffer', 1, GenericFailure, (a) => a.encodeWithBuffer(new Uint8Array(0), 'utf-8', 'latin1'),
@@ -160,61 +163,54 @@ test('releasing a byte view throws its failure into the call, unless one is alre
   }
 });
 
-test('a host that forbids external buffers gets a copy, and the storage is freed at once', { skip }, () => {
+test('a Buffer result is a copy, and the call frees its storage before returning, whatever the outcome', {
+  skip,
+}, () => {
   const cases = [
     [(a) => a.encode('h\u00e9llo', 'utf-8'), [0x68, 0xc3, 0xa9, 0x6c, 0x6c, 0x6f]],
     [(a) => a.encodeWithBuffer(new Uint8Array([0xe9, 0x41]), 'latin1', 'utf-8'), [0xc3, 0xa9, 0x41]],
+    [(a) => a.encodeWithBuffer(new Uint8Array([0xe9, 0x41]), 'latin1', 'ascii'), [0xe9, 0x41]],
     [(a) => a.encode('x'.repeat(70000), 'ascii'), Array(70000).fill(0x78)],
   ];
   for (const [call, want] of cases) {
-    const result = withFaults([['napi_create_external_buffer', 1, NoExternalBuffersAllowed]], () => call(addon));
+    const result = withFaults([], () => call(addon));
     assert.ok(Buffer.isBuffer(result), `${call}`);
     assert.deepEqual([...result], want, `${call}`);
-    const counters = faults.counters();
-    assert.equal(counters.externalCreated, 0, `${call}: no external Buffer`);
-    assert.equal(counters.refusedStorage, 1, `${call}`);
-    assert.equal(counters.refusedStorageFreed, 1, `${call}: freed before the call returned`);
+    assert.deepEqual(faults.counters(), { copiedStorage: 1, copiedStorageFreed: 1, copiesMade: 1 }, `${call}`);
   }
   // A failing copy frees the storage too.
-  assert.throws(() => withFaults([['napi_create_external_buffer', 1, NoExternalBuffersAllowed],
-                                  ['napi_create_buffer_copy', 1, GenericFailure]],
-                                 () => addon.encode('hi', 'utf-8')),
-                { message: 'Failed to create napi buffer', code: 'GenericFailure' });
-  assert.equal(faults.counters().refusedStorageFreed, 1);
+  for (const status of [GenericFailure, Closing]) {
+    assert.throws(() => withFaults([['napi_create_buffer_copy', 1, status]], () => addon.encode('hi', 'utf-8')),
+                  { message: 'Failed to create napi buffer' });
+    assert.deepEqual(faults.counters(), { copiedStorage: 1, copiedStorageFreed: 1, copiesMade: 0 }, `status ${status}`);
+  }
+  // No bytes: an empty Buffer, with nothing to copy.
+  const empty = withFaults([], () => addon.encode('', 'utf-8'));
+  assert.equal(empty.length, 0);
+  assert.equal(faults.calls('napi_create_buffer'), 1);
+  assert.equal(faults.counters().copiedStorage, 0);
 });
 
-test('external Buffer storage is freed exactly once, only after collection', {
+test('Buffer results stay intact through collections while reachable', {
   skip: skip || (typeof globalThis.gc !== 'function' && 'needs node --expose-gc'),
 }, async () => {
   const settle = () => new Promise((resolve) => setImmediate(resolve));
   faults.reset();
-  let kept = [];
+  const kept = [];
   for (let i = 0; i < 16; i++) {
     kept.push(i % 2 ? addon.encode(`text ${i} `.repeat(i + 1), 'utf-8')
                     : addon.encodeWithBuffer(new Uint8Array([0x41 + i, 0xe9]), 'latin1', 'utf-8'));
   }
+  assert.deepEqual(faults.counters(), { copiedStorage: 16, copiedStorageFreed: 16, copiesMade: 16 },
+                   'each storage freed once, as its call returned');
   const copies = kept.map((b) => Buffer.from(b));
+  // Garbage from other calls, so that the collections have work to do.
+  for (let i = 0; i < 64; i++) addon.encode('y'.repeat(4096), 'utf-8');
   for (let i = 0; i < 5; i++) {
     globalThis.gc();
     await settle();
   }
-  assert.equal(faults.counters().externalCreated, 16);
-  assert.equal(faults.counters().externalFinalized, 0, 'nothing finalized while reachable');
-  kept.forEach((b, i) => assert.deepEqual(b, copies[i]));
-
-  kept = null;
-  for (let i = 0; i < 500 && faults.counters().externalFinalized < 16; i++) {
-    globalThis.gc();
-    await settle();
-  }
-  for (let i = 0; i < 5; i++) {
-    globalThis.gc();
-    await settle();
-  }
-  const counters = faults.counters();
-  assert.equal(counters.externalFinalized, 16, 'every Buffer finalized after collection');
-  assert.equal(counters.externalFreed, 16, 'each finalizer freed its storage');
-  assert.equal(counters.externalBadFrees, 0, 'no storage finalized twice or unknown');
+  kept.forEach((b, i) => assert.deepEqual(b, copies[i], `result ${i}`));
 });
 
 // Runs `call(addon)` in a child node with the faults armed; the child prints
@@ -257,6 +253,26 @@ test('a thrown value and its cause each hold one reference, released once', { sk
     assert.equal(faults.calls('napi_get_reference_value'), fetches, `${call}`);
     assert.equal(faults.calls('napi_reference_unref'), 2, `${call}`);
     assert.equal(faults.calls('napi_delete_reference'), 2, `${call}`);
+  }
+});
+
+test('a byte view\'s reference is unref\'d and deleted; a refused one only deleted', { skip }, () => {
+  const cases = [
+    [(a) => a.decode(hi(), 'utf-8'), 1],
+    [(a) => a.encodeWithBuffer(hi(), 'utf-8', 'no such label'), 1],
+    [(a) => a.decode(new Uint16Array(2), 'utf-8'), 0],
+    [(a) => a.decode({}, 'utf-8'), 0],
+  ];
+  for (const [call, unrefs] of cases) {
+    faults.reset();
+    try {
+      call(addon);
+    } catch {
+      // the refusals are checked elsewhere; here only the references count
+    }
+    assert.equal(faults.calls('napi_create_reference'), 1, `${call}`);
+    assert.equal(faults.calls('napi_reference_unref'), unrefs, `${call}`);
+    assert.equal(faults.calls('napi_delete_reference'), 1, `${call}`);
   }
 });
 

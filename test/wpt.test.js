@@ -5,16 +5,12 @@
 // encodeWithBuffer, which does not fail on malformed input.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('node:fs');
 const path = require('node:path');
+const { readVectors } = require('./vectors');
 
 const addon = require(process.env.STRICTCODEC_BUILD_DIR
   ? path.join(process.env.STRICTCODEC_BUILD_DIR, 'strictcodec.node')
   : path.join(__dirname, '..', 'build', 'strictcodec.node'));
-
-const vectorsPath = process.env.STRICTCODEC_WPT_DIR
-  ? path.join(process.env.STRICTCODEC_WPT_DIR, 'vectors.json')
-  : path.join(__dirname, '..', '..', 'shared', 'wpt-encoding', 'vectors.json');
 
 const hexBytes = (hex) => Uint8Array.from(hex.split(' ').filter(Boolean), (b) => Number.parseInt(b, 16));
 const toHex = (bytes) => Array.from(bytes, (b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' ');
@@ -129,10 +125,15 @@ function checkEncode(v) {
 
 const checks = { label: checkLabel, decode: checkDecode, encode: checkEncode };
 
-if (!fs.existsSync(vectorsPath)) {
-  test('web-platform-tests encoding vectors', (t) => t.skip(`the vectors are absent (${vectorsPath})`));
-} else {
-  const { vectors } = JSON.parse(fs.readFileSync(vectorsPath, 'utf8'));
+let vectors;
+try {
+  vectors = readVectors();
+} catch (error) {
+  test('web-platform-tests encoding vectors', () => {
+    throw error;
+  });
+}
+if (vectors) {
   const bySource = new Map();
   for (const v of vectors) {
     if (!bySource.has(v.source)) bySource.set(v.source, []);

@@ -4,14 +4,11 @@
 // output holds a decoder error, and encode exactly on the unmappable ones.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('node:fs');
 const path = require('node:path');
+const { readVectors } = require('./vectors');
 
 const buildDir = process.env.STRICTCODEC_BUILD_DIR || path.join(__dirname, '..', 'build');
 const { decode, encode, encodeWithBuffer } = require(path.join(buildDir, 'strictcodec.node'));
-// STRICTCODEC_DATA_DIR names the standard's data directory, as for the native tests.
-const dataDir = process.env.STRICTCODEC_DATA_DIR || path.join(__dirname, '..', '..', 'shared', 'encoding-standard');
-const vectorsFile = path.join(dataDir, '..', 'wpt-encoding', 'vectors.json');
 const chinese = new Set(['gbk', 'gb18030', 'big5']);
 
 const fromHex = (s) => Uint8Array.from(s.split(' ').filter(Boolean), (b) => parseInt(b, 16));
@@ -19,12 +16,8 @@ const fromHex = (s) => Uint8Array.from(s.split(' ').filter(Boolean), (b) => pars
 const startsWithBom = (hex) => /^(EF BB BF|FE FF|FF FE)( |$)/.test(hex);
 const toHex = (buf) => [...buf].map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' ');
 
-test('gbk, gb18030 and Big5 conformance vectors', (t) => {
-  if (!fs.existsSync(vectorsFile)) {
-    t.skip(`the conformance vectors are absent (${vectorsFile})`);
-    return;
-  }
-  const vectors = JSON.parse(fs.readFileSync(vectorsFile, 'utf8')).vectors
+test('gbk, gb18030 and Big5 conformance vectors', () => {
+  const vectors = readVectors()
     .filter((v) => chinese.has(v.label.toLowerCase()) && (v.kind === 'decode' || v.kind === 'encode'));
   assert.ok(vectors.length > 0);
   for (const v of vectors) {

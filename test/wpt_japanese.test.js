@@ -5,25 +5,19 @@
 // 'utf-8') gives back; encode gives the bytes or throws for unmappables.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
+const { readVectors } = require('./vectors');
 
 const root = path.resolve(__dirname, '..');
 const addon = require(path.join(process.env.STRICTCODEC_BUILD_DIR || path.join(root, 'build'), 'strictcodec.node'));
-const dataDir = process.env.STRICTCODEC_DATA_DIR || path.join(root, '..', 'shared', 'encoding-standard');
-const vectorsFile = path.join(dataDir, '..', 'wpt-encoding', 'vectors.json');
 
 const labels = new Set(['euc-jp', 'iso-2022-jp', 'shift_jis']);
 const fromHex = (h) => Buffer.from(h === '' ? [] : h.split(' ').map((b) => Number.parseInt(b, 16)));
 const hasBom = (bytes) => (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) ||
   (bytes[0] === 0xfe && bytes[1] === 0xff) || (bytes[0] === 0xff && bytes[1] === 0xfe);
 
-test('Japanese conformance vectors', (t) => {
-  if (!fs.existsSync(vectorsFile)) {
-    t.skip(`the conformance vectors are not at ${vectorsFile}`);
-    return;
-  }
-  const vectors = JSON.parse(fs.readFileSync(vectorsFile, 'utf8')).vectors
+test('Japanese conformance vectors', () => {
+  const vectors = readVectors()
     .filter((v) => (v.kind === 'decode' || v.kind === 'encode') && labels.has(v.label.toLowerCase()));
   const seen = new Set(vectors.map((v) => v.label.toLowerCase()));
   assert.deepEqual([...seen].sort(), [...labels].sort(), 'vectors for each of the three encodings');

@@ -4,7 +4,7 @@
 //   node tools/gen_tables.mjs [--data DIR]          regenerate
 //   node tools/gen_tables.mjs --check [--data DIR]  fail if the committed files differ
 //
-// DIR defaults to ../shared/encoding-standard beside the repository. Each
+// DIR defaults to data/encoding-standard in the repository. Each
 // module in tools/tables/ exports generate(data) returning
 // { "relative/file/name": contents }; the output is deterministic.
 import fs from 'node:fs';
@@ -15,18 +15,29 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2);
 const check = args.includes('--check');
 const dataFlag = args.indexOf('--data');
+if (dataFlag >= 0 && args[dataFlag + 1] === undefined) {
+  console.error('gen_tables: --data needs a directory');
+  process.exit(2);
+}
 const dataDir = dataFlag >= 0 ? path.resolve(args[dataFlag + 1])
-                              : path.resolve(root, '..', 'shared', 'encoding-standard');
+                              : path.join(root, 'data', 'encoding-standard');
 const outDir = path.join(root, 'src', 'charset', 'tables');
 
+// Without its data the generator can neither write nor check anything, and a
+// check that checked nothing must not pass.
 if (!fs.existsSync(path.join(dataDir, 'encodings.json'))) {
-  console.log(`gen_tables: skipped, the Encoding Standard's data is not at ${dataDir}`);
-  process.exit(0);
+  console.error(`gen_tables: the Encoding Standard's data is not at ${dataDir} (no encodings.json there)`);
+  process.exit(1);
 }
 
 // Reads an index-*.txt file into an array of [pointer, codePoint] pairs.
 function readIndex(name) {
-  const text = fs.readFileSync(path.join(dataDir, `index-${name}.txt`), 'utf8');
+  const file = path.join(dataDir, `index-${name}.txt`);
+  if (!fs.existsSync(file)) {
+    console.error(`gen_tables: the Encoding Standard's index ${file} is missing`);
+    process.exit(1);
+  }
+  const text = fs.readFileSync(file, 'utf8');
   const pairs = [];
   for (const line of text.split('\n')) {
     const trimmed = line.trim();

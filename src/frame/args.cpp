@@ -64,6 +64,7 @@ AddonError error_from_thrown_value_at(napi_env env, napi_value value, std::vecto
   napi_ref ref = nullptr;
   napi_status status = napi_create_reference(env, value, 1, &ref);
   if (status != napi_ok) return host_error(status, "Create Error reference failed");
+  Reference held(env, ref);
 
   std::string reason;
   if (Result<std::string> text = coerced_text(env, value)) reason = text.take();
@@ -81,7 +82,7 @@ AddonError error_from_thrown_value_at(napi_env env, napi_value value, std::vecto
     }
     if (!seen) error.set_cause(error_from_thrown_value_at(env, cause, chain));
   }
-  error.hold(env, ref);
+  error.hold(std::move(held));
   return error;
 }
 
@@ -180,8 +181,6 @@ Result<ArgText> take_text_at(napi_env env, napi_value value, int depth) {
   return text;
 }
 
-void free_external(napi_env /*env*/, void* data, void* /*hint*/) { std::free(data); }
-
 const char kEmptyText[1] = {0};
 
 }  // namespace
@@ -194,24 +193,12 @@ Result<napi_value> fetch_call_args_into(napi_env env, napi_callback_info info, n
   return receiver;
 }
 
-ByteView::~ByteView() { release(); }
-
-void ByteView::release() {
-  if (reference_ == nullptr) return;
-  napi_ref ref = std::exchange(reference_, nullptr);
-  uint32_t count = 0;
-  napi_status status = napi_reference_unref(env_, ref, &count);
-  if (status != napi_ok) throw_error(env_, host_error(status, "Failed to unref ArrayBuffer reference in drop"));
-  status = napi_delete_reference(env_, ref);
-  if (status != napi_ok) throw_error(env_, host_error(status, "Failed to delete ArrayBuffer reference in drop"));
-}
-
-void release_byte_view(ByteView view) { view.release(); }
-
 Result<ByteView> take_byte_view(napi_env env, napi_value value) {
   napi_ref ref = nullptr;
   napi_status status = napi_create_reference(env, value, 1, &ref);
   if (status != napi_ok) return host_error(status, "Failed to create reference from TypedArray");
+  // A refused value's reference is dropped below: deleted, status not examined.
+  Reference reference(env, ref);
 
   napi_typedarray_type type = napi_int8_array;
   size_t length = 0;
@@ -219,18 +206,14 @@ Result<ByteView> take_byte_view(napi_env env, napi_value value) {
   napi_value buffer = nullptr;
   size_t offset = 0;
   status = napi_get_typedarray_info(env, value, &type, &length, &data, &buffer, &offset);
-  if (status != napi_ok) {
-    napi_delete_reference(env, ref);
-    return host_error(status, "Get TypedArray info failed");
-  }
+  if (status != napi_ok) return host_error(status, "Get TypedArray info failed");
   if (type != napi_uint8_array) {
-    napi_delete_reference(env, ref);
     auto code = static_cast<uint32_t>(type);
     std::string_view name = code < std::size(kTypedArrayNames) ? kTypedArrayNames[code] : "Unknown";
     return make_error(ErrorStatus::InvalidArg, "Expected Uint8Array, got " + std::string(name) + "Array");
   }
   // The host's pointer already includes the byte offset.
-  return ByteView(env, ref, static_cast<const uint8_t*>(data), length);
+  return ByteView(std::move(reference), static_cast<const uint8_t*>(data), length);
 }
 
 Result<ArgText> take_text(napi_env env, napi_value value) { return take_text_at(env, value, 0); }
@@ -246,18 +229,13 @@ Result<napi_value> make_string_result(napi_env env, std::span<const uint8_t> tex
 Result<napi_value> make_buffer_result(napi_env env, charset::ByteBuffer bytes) {
   napi_value result = nullptr;
   napi_status status;
-  if (bytes.empty()) {
-    charset::ByteBuffer released = std::move(bytes);  // freed at the end of this block
-    status = napi_create_buffer(env, 0, nullptr, &result);
-  } else {
-    size_t length = bytes.size();
-    uint8_t* data = bytes.release();
-    status = napi_create_external_buffer(env, length, data, free_external, nullptr, &result);
-    if (status == napi_no_external_buffers_allowed) {
-      status = napi_create_buffer_copy(env, length, data, nullptr, &result);
-      std::free(data);
-    }
-    // Any other failure leaves the storage with the finalizer handed to the host.
+  {
+    // The bytes live on in the Buffer's own memory, which the host gives
+    // back when the Buffer is collected, also within synchronous code; the
+    // call's storage goes at the end of this block, whatever the outcome.
+    charset::ByteBuffer storage = std::move(bytes);
+    status = storage.empty() ? napi_create_buffer(env, 0, nullptr, &result)
+                             : napi_create_buffer_copy(env, storage.size(), storage.data(), nullptr, &result);
   }
   if (status != napi_ok) return host_error(status, "Failed to create napi buffer");
   return result;

@@ -14,6 +14,7 @@
 #include "charset/byte_buffer.h"
 #include "frame/error.h"
 #include "frame/napi.h"
+#include "frame/reference.h"
 
 namespace strictcodec::frame {
 
@@ -35,20 +36,21 @@ Result<CallArgs<N>> fetch_call_args(napi_env env, napi_callback_info info) {
   return call;
 }
 
-// The bytes of a Uint8Array, kept alive by a reference until released.
+// The bytes of a Uint8Array, kept alive by a reference until the view is
+// dropped. Dropping it unrefs, then deletes the reference; a failure of
+// either is thrown into the environment, since no caller is left to take it.
 class ByteView {
  public:
-  ByteView(napi_env env, napi_ref reference, const uint8_t* data, size_t length)
-      : env_(env), reference_(reference), data_(data), length_(length) {}
-  ByteView(ByteView&& other) noexcept
-      : env_(other.env_),
-        reference_(std::exchange(other.reference_, nullptr)),
-        data_(other.data_),
-        length_(other.length_) {}
+  ByteView(Reference reference, const uint8_t* data, size_t length)
+      : reference_(std::move(reference)), data_(data), length_(length) {}
+  ByteView(ByteView&& other) noexcept = default;
   ByteView(const ByteView&) = delete;
   ByteView& operator=(const ByteView&) = delete;
   ByteView& operator=(ByteView&&) = delete;
-  ~ByteView();
+  ~ByteView() {
+    reference_.release_or_throw("Failed to unref ArrayBuffer reference in drop",
+                                "Failed to delete ArrayBuffer reference in drop");
+  }
 
   // Empty when the host reported no data pointer, whatever the length.
   std::span<const uint8_t> bytes() const {
@@ -56,18 +58,12 @@ class ByteView {
   }
 
  private:
-  friend void release_byte_view(ByteView view);
-  void release();
-
-  napi_env env_;
-  napi_ref reference_;
+  Reference reference_;
   const uint8_t* data_;
   size_t length_;
 };
 
 Result<ByteView> take_byte_view(napi_env env, napi_value value);
-// Unref, then delete; failures are thrown into the environment.
-void release_byte_view(ByteView view);
 
 // The UTF-8 text of a string argument, owned by the call. Short texts (labels,
 // mostly) live inside the object; longer ones on the heap.
@@ -123,7 +119,8 @@ inline constexpr std::string_view kNamedPropertyFailed = "Get named property fai
 inline constexpr std::string_view kStringResultFailed = "Failed to create a JavaScript string from native UTF-8 text";
 
 Result<napi_value> make_string_result(napi_env env, std::span<const uint8_t> text);
-// Takes the storage whatever the outcome; a non-empty Buffer adopts it.
+// A new Buffer holding a copy of the bytes; the storage is freed before this
+// returns, whatever the outcome.
 Result<napi_value> make_buffer_result(napi_env env, charset::ByteBuffer bytes);
 
 }  // namespace strictcodec::frame

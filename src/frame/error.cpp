@@ -36,40 +36,17 @@ constexpr std::string_view kStatusNames[] = {
 static_assert(std::size(kStatusNames) == 23);
 static_assert(static_cast<uint32_t>(ErrorStatus::NoExternalBuffersAllowed) + 1 == std::size(kStatusNames));
 
-void write_stderr(std::string_view a, std::string_view b) {
-  std::fwrite(a.data(), 1, a.size(), stderr);
-  std::fwrite(b.data(), 1, b.size(), stderr);
-  std::fputc('\n', stderr);
-}
-
-// Fetches a held reference's value and ends the reference: unref, and
-// delete once the count reaches zero. Step statuses are ignored; a failed
-// call leaves its preset output.
-napi_value take_reference_value(napi_env env, napi_ref ref) {
-  napi_value value = nullptr;
-  napi_get_reference_value(env, ref, &value);
-  uint32_t count = 0;
-  napi_reference_unref(env, ref, &count);
-  if (count == 0) napi_delete_reference(env, ref);
-  return value;
-}
-
 // The JavaScript value of a cause. Fetching and ending a cause's held
 // reference must not fail: the reference was created by this module and is
 // released on the thread that made it.
 napi_value cause_to_js(napi_env env, AddonError cause) {
   if (!cause.holds_value()) return error_to_js(env, std::move(cause));
-  napi_ref ref = cause.take_held();
+  Reference held = cause.take_held();
   napi_value value = nullptr;
-  napi_status status = napi_get_reference_value(env, ref, &value);
+  napi_status status = held.get(value);
   if (status != napi_ok) fatal("Converting a cause must never fail: fetching its value failed", status_from_napi(status));
-  uint32_t count = 0;
-  status = napi_reference_unref(env, ref, &count);
-  if (status != napi_ok) fatal("Converting a cause must never fail: unreferencing it failed", status_from_napi(status));
-  if (count == 0) {
-    status = napi_delete_reference(env, ref);
-    if (status != napi_ok) fatal("Converting a cause must never fail: deleting its reference failed", status_from_napi(status));
-  }
+  held.release_or_abort("Converting a cause must never fail: unreferencing it failed",
+                        "Converting a cause must never fail: deleting its reference failed");
   release_error(std::move(cause));
   return value;
 }
@@ -92,23 +69,14 @@ AddonError& AddonError::operator=(AddonError&& other) noexcept {
     status_ = other.status_;
     reason_ = std::move(other.reason_);
     cause_ = std::move(other.cause_);
-    held_value_ = std::exchange(other.held_value_, nullptr);
-    held_env_ = std::exchange(other.held_env_, nullptr);
+    held_ = std::move(other.held_);
   }
   return *this;
 }
 
+// An error dropped without being thrown: its failures can reach no caller.
 void AddonError::release_held() {
-  if (held_value_ == nullptr) return;
-  napi_ref ref = std::exchange(held_value_, nullptr);
-  napi_env env = std::exchange(held_env_, nullptr);
-  uint32_t count = 0;
-  napi_status status = napi_reference_unref(env, ref, &count);
-  if (status != napi_ok) write_stderr("unref error reference failed: ", status_name(status_from_napi(status)));
-  if (count == 0) {
-    status = napi_delete_reference(env, ref);
-    if (status != napi_ok) write_stderr("delete error reference failed: ", status_name(status_from_napi(status)));
-  }
+  held_.release_or_report("unref error reference failed", "delete error reference failed");
 }
 
 AddonError make_error(ErrorStatus status, std::string reason) { return AddonError(status, std::move(reason)); }
@@ -120,7 +88,11 @@ void release_error(AddonError error) {
 
 napi_value error_to_js(napi_env env, AddonError error) {
   if (error.holds_value()) {
-    napi_value value = take_reference_value(env, error.take_held());
+    // Statuses are not examined here: a failed step leaves its preset output.
+    napi_value value = nullptr;
+    Reference held = error.take_held();
+    (void)held.get(value);
+    held.release_unchecked();
     bool is_error = false;
     napi_is_error(env, value, &is_error);
     if (is_error) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "frame/napi.h"
+#include "frame/reference.h"
 
 namespace strictcodec::frame {
 
@@ -49,12 +50,7 @@ std::string_view status_name(ErrorStatus status);
 class AddonError {
  public:
   AddonError(ErrorStatus status, std::string reason) : status_(status), reason_(std::move(reason)) {}
-  AddonError(AddonError&& other) noexcept
-      : status_(other.status_),
-        reason_(std::move(other.reason_)),
-        cause_(std::move(other.cause_)),
-        held_value_(std::exchange(other.held_value_, nullptr)),
-        held_env_(std::exchange(other.held_env_, nullptr)) {}
+  AddonError(AddonError&& other) noexcept = default;
   AddonError& operator=(AddonError&& other) noexcept;
   AddonError(const AddonError&) = delete;
   AddonError& operator=(const AddonError&) = delete;
@@ -63,21 +59,17 @@ class AddonError {
   ErrorStatus status() const { return status_; }
   const std::string& reason() const { return reason_; }
   const AddonError* cause() const { return cause_.get(); }
-  bool holds_value() const { return held_value_ != nullptr; }
+  bool holds_value() const { return static_cast<bool>(held_); }
 
   void set_cause(AddonError cause) { cause_ = std::make_unique<AddonError>(std::move(cause)); }
   std::unique_ptr<AddonError> detach_cause() { return std::move(cause_); }
-  // Takes ownership of a reference created with count 1 in `env`.
-  void hold(napi_env env, napi_ref value) {
+  // Takes ownership of a reference to a caught value, created with count 1.
+  void hold(Reference value) {
     release_held();
-    held_env_ = env;
-    held_value_ = value;
+    held_ = std::move(value);
   }
-  // Gives up the held reference without releasing it.
-  napi_ref take_held() {
-    held_env_ = nullptr;
-    return std::exchange(held_value_, nullptr);
-  }
+  // Hands the held reference on; its new owner releases it.
+  Reference take_held() { return std::move(held_); }
 
  private:
   void release_held();
@@ -85,8 +77,7 @@ class AddonError {
   ErrorStatus status_;
   std::string reason_;
   std::unique_ptr<AddonError> cause_;
-  napi_ref held_value_ = nullptr;
-  napi_env held_env_ = nullptr;
+  Reference held_;
 };
 
 AddonError make_error(ErrorStatus status, std::string reason);

@@ -9,11 +9,8 @@ namespace strictcodec::frame {
 
 namespace {
 
-extern const ExportEntry kExportTable[3];
-
-template <size_t I>
-Result<napi_value> create_function(napi_env env) {
-  const ExportEntry& entry = kExportTable[I];
+// The entry's function object, named after its JavaScript name.
+Result<napi_value> create_function(napi_env env, const ExportEntry& entry) {
   napi_value function = nullptr;
   napi_status status =
       napi_create_function(env, entry.js_name, entry.js_name_length, entry.callback, nullptr, &function);
@@ -25,9 +22,9 @@ Result<napi_value> create_function(napi_env env) {
 }
 
 const ExportEntry kExportTable[3] = {
-    {"encode", 6, "encode", create_function<0>, convert::encode},
-    {"encodeWithBuffer", 16, "encode_with_buffer", create_function<1>, convert::encode_with_buffer},
-    {"decode", 6, "decode", create_function<2>, convert::decode},
+    {"encode", 6, "encode", convert::encode},
+    {"encodeWithBuffer", 16, "encode_with_buffer", convert::encode_with_buffer},
+    {"decode", 6, "decode", convert::decode},
 };
 
 }  // namespace
@@ -39,7 +36,7 @@ extern "C" __attribute__((visibility("default"))) napi_value napi_register_modul
                                                                                     napi_value exports) {
   using namespace strictcodec::frame;
   for (const ExportEntry& entry : kExportTable) {
-    Result<napi_value> function = entry.creator(env);
+    Result<napi_value> function = create_function(env, entry);
     if (!function) {
       throw_error(env, function.take_error());
       continue;

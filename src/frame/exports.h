@@ -12,8 +12,7 @@ namespace strictcodec::frame {
 struct ExportEntry {
   const char* js_name;  // zero-terminated; its length is passed explicitly
   size_t js_name_length;
-  std::string_view native_name;
-  Result<napi_value> (*creator)(napi_env env);
+  std::string_view native_name;  // named in the entry's creation failure
   napi_callback callback;
 };
 

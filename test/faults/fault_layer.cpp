@@ -1,6 +1,6 @@
 // The fault layer of the strictcodec_faults test addon: armed faults, call
-// counters, external Buffer finalizer accounting and the `__faults` control
-// object. Its own Node-API calls go straight to the host.
+// counters, accounting of the storage that Buffers are copied from, and the
+// `__faults` control object. Its own Node-API calls go straight to the host.
 //
 // The state is process-wide and unguarded: the fault tests drive one
 // JavaScript environment on one thread.
@@ -36,36 +36,15 @@ struct Fault {
   napi_status status;
 };
 
-// An external Buffer's storage, from its creation until its finalizer runs.
-struct LiveStorage {
-  void* data;
-  uint32_t generation;
-};
-
-struct Finalizer {
-  napi_finalize callback;
-  void* hint;
-};
-
 struct State {
   bool environment_read = false;
   std::vector<Fault> armed;
   uint64_t calls[static_cast<size_t>(Fn::count)] = {};
-  // reset() starts a new generation, so that storage of earlier tests which
-  // is collected later does not count for the current one.
-  uint32_t generation = 0;
-  std::vector<LiveStorage> live;
-  uint64_t external_created = 0;
-  uint64_t external_finalized = 0;  // finalizer runs for live storage
-  uint64_t external_freed = 0;      // ... that gave the storage back
-  uint64_t external_bad_frees = 0;  // finalizer runs for storage not live
-  void* finalizing = nullptr;
-  bool finalizing_freed = false;
-  // Storage for which an external Buffer was refused: the caller must free
-  // it at once.
-  std::vector<void*> refused;
-  uint64_t refused_count = 0;
-  uint64_t refused_freed = 0;
+  // Storage handed to napi_create_buffer_copy and not yet freed.
+  std::vector<const void*> copied;
+  uint64_t copied_count = 0;
+  uint64_t copied_freed = 0;
+  uint64_t copies_made = 0;
 };
 
 State& state() {
@@ -122,26 +101,6 @@ FreeFunction host_free() {
   return function;
 }
 
-void counting_finalize(napi_env env, void* data, void* hint) {
-  State& s = state();
-  auto* finalizer = static_cast<Finalizer*>(hint);
-  auto it = std::find_if(s.live.begin(), s.live.end(), [&](const LiveStorage& l) { return l.data == data; });
-  bool known = it != s.live.end();
-  bool current = known && it->generation == s.generation;
-  if (known) s.live.erase(it);
-  s.finalizing = data;
-  s.finalizing_freed = false;
-  finalizer->callback(env, data, finalizer->hint);
-  s.finalizing = nullptr;
-  delete finalizer;
-  if (!known) {
-    ++s.external_bad_frees;
-  } else if (current) {
-    ++s.external_finalized;
-    if (s.finalizing_freed) ++s.external_freed;
-  }
-}
-
 // ---- the `__faults` control object ----
 
 napi_value undefined_value(napi_env env) {
@@ -191,10 +150,8 @@ napi_value js_reset(napi_env env, napi_callback_info /*info*/) {
   State& s = state();
   s.armed.clear();
   std::fill(std::begin(s.calls), std::end(s.calls), 0);
-  ++s.generation;
-  s.external_created = s.external_finalized = s.external_freed = s.external_bad_frees = 0;
-  s.refused.clear();
-  s.refused_count = s.refused_freed = 0;
+  s.copied.clear();
+  s.copied_count = s.copied_freed = s.copies_made = 0;
   return undefined_value(env);
 }
 
@@ -216,9 +173,9 @@ napi_value js_counters(napi_env env, napi_callback_info /*info*/) {
   napi_value object = nullptr;
   napi_create_object(env, &object);
   const std::pair<const char*, uint64_t> fields[] = {
-      {"externalCreated", s.external_created},     {"externalFinalized", s.external_finalized},
-      {"externalFreed", s.external_freed},         {"externalBadFrees", s.external_bad_frees},
-      {"refusedStorage", s.refused_count},         {"refusedStorageFreed", s.refused_freed},
+      {"copiedStorage", s.copied_count},
+      {"copiedStorageFreed", s.copied_freed},
+      {"copiesMade", s.copies_made},
   };
   for (const auto& [name, value] : fields) {
     napi_set_named_property(env, object, name, number_value(env, static_cast<double>(value)));
@@ -265,39 +222,29 @@ void install_control(napi_env env, napi_value exports) {
 
 }  // namespace strictcodec::faults
 
-napi_status fault_napi_create_external_buffer(napi_env env, size_t length, void* data, napi_finalize finalize_cb,
-                                              void* finalize_hint, napi_value* result) {
+napi_status fault_napi_create_buffer_copy(napi_env env, size_t length, const void* data, void** result_data,
+                                          napi_value* result) {
   using namespace strictcodec::faults;
   State& s = state();
-  napi_status status = enter(Fn::napi_create_external_buffer);
-  if (status == napi_ok) {
-    auto* finalizer = new Finalizer{finalize_cb, finalize_hint};
-    status = ::napi_create_external_buffer(env, length, data, counting_finalize, finalizer, result);
-    if (status == napi_ok) {
-      s.live.push_back({data, s.generation});
-      ++s.external_created;
-      return status;
-    }
-    delete finalizer;
-  }
-  if (status == napi_no_external_buffers_allowed) {
-    s.refused.push_back(data);
-    ++s.refused_count;
-  }
+  s.copied.push_back(data);
+  ++s.copied_count;
+  napi_status status = enter(Fn::napi_create_buffer_copy);
+  if (status != napi_ok) return status;
+  status = ::napi_create_buffer_copy(env, length, data, result_data, result);
+  if (status == napi_ok) ++s.copies_made;
   return status;
 }
 
 // Every free() inside this addon comes here (the version script keeps the
-// symbol local), so that storage refused as an external Buffer, or handed
-// to a finalizer, can be seen going back to the allocator.
+// symbol local), so that storage handed to napi_create_buffer_copy can be
+// seen going back to the allocator.
 extern "C" void free(void* pointer) noexcept {
   if (pointer != nullptr) {
     auto& s = strictcodec::faults::state();
-    if (pointer == s.finalizing) s.finalizing_freed = true;
-    auto it = std::find(s.refused.begin(), s.refused.end(), pointer);
-    if (it != s.refused.end()) {
-      s.refused.erase(it);
-      ++s.refused_freed;
+    auto it = std::find(s.copied.begin(), s.copied.end(), pointer);
+    if (it != s.copied.end()) {
+      s.copied.erase(it);
+      ++s.copied_freed;
     }
   }
   strictcodec::faults::host_free()(pointer);

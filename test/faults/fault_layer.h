@@ -13,13 +13,12 @@
 #include <node_api.h>
 
 // Every Node-API function that src/frame and src/convert call, but
-// napi_create_external_buffer, whose wrapper also counts finalizer runs.
+// napi_create_buffer_copy, whose wrapper also notes the storage it copies.
 #define STRICTCODEC_FAULT_FORWARDED(X)  \
   X(napi_call_function)                 \
   X(napi_coerce_to_object)              \
   X(napi_coerce_to_string)              \
   X(napi_create_buffer)                 \
-  X(napi_create_buffer_copy)            \
   X(napi_create_error)                  \
   X(napi_create_function)               \
   X(napi_create_reference)              \
@@ -43,7 +42,7 @@
 
 #define STRICTCODEC_FAULT_FUNCTIONS(X) \
   STRICTCODEC_FAULT_FORWARDED(X)       \
-  X(napi_create_external_buffer)
+  X(napi_create_buffer_copy)
 
 namespace strictcodec::faults {
 
@@ -70,7 +69,6 @@ struct Forward<F, Real> {
   }
 };
 
-// External buffers get a counting finalizer in front of the caller's.
 // Adds the `__faults` control object to a module's exports.
 void install_control(napi_env env, napi_value exports);
 
@@ -81,9 +79,10 @@ void install_control(napi_env env, napi_value exports);
 STRICTCODEC_FAULT_FORWARDED(STRICTCODEC_FAULT_FORWARD)
 #undef STRICTCODEC_FAULT_FORWARD
 
-// External buffers get a counting finalizer in front of the caller's.
-napi_status fault_napi_create_external_buffer(napi_env env, size_t length, void* data, napi_finalize finalize_cb,
-                                              void* finalize_hint, napi_value* result);
+// Notes the storage that a Buffer is copied from: the caller must free it
+// before it returns, whether the copy was made or not.
+napi_status fault_napi_create_buffer_copy(napi_env env, size_t length, const void* data, void** result_data,
+                                          napi_value* result);
 
 #ifndef STRICTCODEC_FAULT_LAYER_SOURCE
 #define napi_call_function fault_napi_call_function
@@ -92,7 +91,6 @@ napi_status fault_napi_create_external_buffer(napi_env env, size_t length, void*
 #define napi_create_buffer fault_napi_create_buffer
 #define napi_create_buffer_copy fault_napi_create_buffer_copy
 #define napi_create_error fault_napi_create_error
-#define napi_create_external_buffer fault_napi_create_external_buffer
 #define napi_create_function fault_napi_create_function
 #define napi_create_reference fault_napi_create_reference
 #define napi_create_string_utf8 fault_napi_create_string_utf8

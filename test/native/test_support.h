@@ -132,24 +132,23 @@ inline void check_encode(std::string_view label, std::string_view escaped, std::
   }
 }
 
-// The Encoding Standard's data directory, or nothing (tests then skip).
-inline std::optional<std::string> data_dir() {
-  const char* env = std::getenv("STRICTCODEC_DATA_DIR");
-  std::string dir = env ? env : STRICTCODEC_DATA_DIR;
-  std::ifstream probe(dir + "/encodings.json");
-  if (!probe) return std::nullopt;
-  return dir;
-}
+// The Encoding Standard's data directory, data/encoding-standard in the
+// repository.
+inline std::string data_dir() { return STRICTCODEC_DATA_DIR; }
 
-#define STRICTCODEC_REQUIRE_DATA(dir)                                                      \
-  auto dir##_opt = ::strictcodec::test::data_dir();                                       \
-  if (!dir##_opt) GTEST_SKIP() << "the Encoding Standard's data (../shared/encoding-standard) is absent"; \
-  const std::string& dir = *dir##_opt
+// Names the data directory `dir` in a test, which fails at once when the
+// data is not there.
+#define STRICTCODEC_REQUIRE_DATA(dir)                        \
+  const std::string dir = ::strictcodec::test::data_dir(); \
+  ASSERT_TRUE(std::ifstream(dir + "/encodings.json").good()) << "the Encoding Standard's data is not at " << dir
 
-// (pointer, code point) pairs of index-NAME.txt, read from the data itself.
+// (pointer, code point) pairs of index-NAME.txt, read from the data itself;
+// a file that is missing or holds no pairs fails the test.
 inline std::vector<std::pair<uint32_t, char32_t>> read_index(const std::string& dir, std::string_view name) {
   std::vector<std::pair<uint32_t, char32_t>> pairs;
-  std::ifstream in(dir + "/index-" + std::string(name) + ".txt");
+  const std::string path = dir + "/index-" + std::string(name) + ".txt";
+  std::ifstream in(path);
+  if (!in.is_open()) ADD_FAILURE() << "cannot read " << path;
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -158,6 +157,7 @@ inline std::vector<std::pair<uint32_t, char32_t>> read_index(const std::string& 
     std::string cp;
     if (fields >> pointer >> cp) pairs.emplace_back(pointer, static_cast<char32_t>(std::stoul(cp, nullptr, 16)));
   }
+  if (in.is_open() && pairs.empty()) ADD_FAILURE() << path << " holds no pairs";
   return pairs;
 }
 

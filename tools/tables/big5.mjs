@@ -65,7 +65,6 @@ namespace strictcodec::charset::big5_tables {
 // else kNotUtf8Word (charset/unicode.h) | code point (0: no code point).
 // Pointers ${[...kTwoCodePointPointers].join(', ')} never hold UTF-8 bytes.
 inline constexpr uint32_t kFirstPointer = ${firstPointer};
-inline constexpr size_t kPointerCount = ${count};
 ${decodeTableDeclaration('kDecode', kRow, count / kRow)}
 
 // The encoder's pointer of a code point: none below ${kFirstEncodedPointer}, the first pointer of a

@@ -14,7 +14,6 @@ namespace strictcodec::charset::big5_tables {
 // else kNotUtf8Word (charset/unicode.h) | code point (0: no code point).
 // Pointers 1133, 1135, 1164, 1166 never hold UTF-8 bytes.
 inline constexpr uint32_t kFirstPointer = 942;
-inline constexpr size_t kPointerCount = 18840;
 inline constexpr uint32_t kDecodeRowLength = 157;
 inline constexpr uint32_t kDecodeRowCount = 120;
 inline constexpr uint32_t kDecodeRunLength = 158;
