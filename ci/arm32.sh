@@ -122,10 +122,15 @@ ndk_leg() {
   # compiler runtime: both are linked into the addon there.
   local libc_imports unknown
   libc_imports=$(node "$REPO/ci/lib/check-elf.mjs" --undefined "$f" |
-                 grep -Ev '^(napi_|_Z|__cxa_|__gxx_|_ITM_|__gmon_start__)' | grep -Ev '^__aeabi_(?!mem)' -P || true)
-  unknown=$(comm -23 <(echo "$libc_imports" | sort -u) <(grep -v '^#' "$src/bionic-api24.txt" | sort -u) | paste -sd ' ' -)
-  [ -z "$unknown" ] && pass "[ndk] C library imports all in bionic at API 24: $(echo $libc_imports)" ||
+                 awk '!/^(napi_|_Z|__cxa_|__gxx_|_ITM_|__gmon_start__)/ && !(/^__aeabi_/ && !/^__aeabi_mem/)' | sort -u)
+  unknown=$(comm -23 <(echo "$libc_imports") <(grep -v '^#' "$src/bionic-api24.txt" | sort -u) | paste -sd ' ' -)
+  if ! grep -qx malloc <<< "$libc_imports"; then
+    fail "[ndk] no C library imports read from $f (not even malloc)"
+  elif [ -z "$unknown" ]; then
+    pass "[ndk] C library imports all in bionic at API 24: $(echo $libc_imports)"
+  else
     fail "[ndk] C library imports to review against bionic API 24: $unknown"
+  fi
   # The other two hosts: the addon names the library that defines napi_*.
   # CMake's file API tells the link line.
   local opt fragments

@@ -48,6 +48,10 @@ for seeds in fuzz/corpus/*/; do
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: //p' "$log" | tail -n 1)
   echo "fuzz_$name: ${runs:-0} executions in ${seconds}s"
+  if [ "${runs:-0}" -eq 0 ]; then
+    echo "==> fuzz_$name: ran no input (log: $log)" >&2
+    fail=1
+  fi
   total=$((total + ${runs:-0}))
 done
 echo "fuzzers: $total executions in all"

@@ -23,13 +23,15 @@ function armLinuxTag(floatAbi, armVersion) {
   return Number(armVersion) >= 7 ? 'linux-arm-hf' : `linux-armv${armVersion}-hf`;
 }
 
-// Tags to look for, best first.
-function prebuildTags({
-  platform = process.platform,
-  arch = process.arch,
-  floatAbi = process.config?.variables?.arm_float_abi,
-  armVersion = process.config?.variables?.arm_version,
-} = {}) {
+function thisProcess() {
+  const variables = process.config?.variables ?? {};
+  return { platform: process.platform, arch: process.arch, floatAbi: variables.arm_float_abi, armVersion: variables.arm_version };
+}
+
+// Tags to look for, best first, for this process or for the one described
+// (what the description leaves out counts as not stated).
+function prebuildTags(described) {
+  const { platform, arch, floatAbi, armVersion } = described ?? thisProcess();
   if (platform === 'linux' && arch === 'arm') return [armLinuxTag(floatAbi, armVersion)];
   return [`${platform}-${arch}`];
 }

@@ -63,7 +63,7 @@ export function checkPrebuilt(file, want) {
 export function describe(file, elf) {
   const versions = Object.entries(newestVersions(elf)).map(([k, v]) => `${k} ${v}`).join(', ');
   return `${fs.statSync(file).size} bytes, ${elf.bits}-bit ${elf.machine}${elf.floatAbi ? ` ${elf.floatAbi}-float` : ''}, ` +
-    `exports ${elf.exported.join(' ')}, needs ${elf.needed.join(' ')} (${versions})`;
+    `exports ${elf.exported.join(' ')}, needs ${elf.needed.join(' ') || 'no library'}${versions ? ` (${versions})` : ''}`;
 }
 
 // Builds, installs and checks prebuilds/<tag>/strictcodec.node. `extra` are

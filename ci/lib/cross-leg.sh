@@ -35,7 +35,7 @@ run_js_tests() {  # LEG NODE BUILD_DIR
   for t in "${tests[@]}"; do
     log="$build/js-$(basename "$t").log"
     status=$(cat "$log.status" 2>/dev/null || echo "no status")
-    summary=$(awk '/^# (pass|fail|skipped) /{printf "%s %s ", $2, $3}' "$log")
+    summary=$(awk '/^# (pass|fail|skipped) [0-9]+$/{printf "%s %s ", $2, $3}' "$log")
     if [ "$status" = 0 ]; then
       pass "[$leg] $(basename "$t"): ${summary:-ran}"
     else
