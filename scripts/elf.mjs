@@ -46,6 +46,7 @@ export function readElf(file) {
       : { type: u32(at + 4), offset: u32(at + 16), size: u32(at + 20), link: u32(at + 24), entsize: u32(at + 36) });
   }
   const stringAt = (section, index) => {
+    if (!section) throw new Error(`${file}: a section links to no string table`);
     const start = section.offset + index;
     const end = buf.indexOf(0, start);
     if (end < 0 || end > section.offset + section.size) throw new Error(`${file}: string outside its table`);
