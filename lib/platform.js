@@ -6,7 +6,7 @@
 // objects refuse to load into each other) and on a CPU with the instructions
 // it was built for (an ARMv7 build loads on an ARMv6 CPU and then dies of
 // SIGILL, which no loader can catch). So the tag there names both:
-//   hard-float, ARMv7 or later   linux-arm-hf       (Debian armhf, Node's armv7l builds)
+//   hard-float, ARMv7 or later   linux-arm-hf       (Debian armhf)
 //   hard-float, older ARM        linux-armv6-hf     (e.g. Raspberry Pi OS on ARMv6)
 //   softfp or soft               linux-arm-softfp   (Debian armel)
 //   not stated                   linux-arm

@@ -15,9 +15,9 @@ import { newestVersions, readElf } from './elf.mjs';
 const require = createRequire(import.meta.url);
 const { prebuildTags } = require('../lib/platform.js');
 
-// What `npm run package` ships. Each is cross-built with its toolchain file
-// unless it is this machine's own tag; `cross` is the Debian cross compiler's
-// prefix (package g++-<cross with _ as ->) and `elf` what the file must be.
+// What `npm run package` ships, and what each file must be (`elf`). A tag
+// other than this machine's own is cross-built with its toolchain file and
+// the Debian cross compiler `cross`-g++ (package g++-`cross`, _ written -).
 export const PREBUILT_TARGETS = {
   'linux-x64': { elf: { bits: 64, machine: 'x86-64' } },
   'linux-arm64': { cross: 'aarch64-linux-gnu', toolchain: 'aarch64-linux-gnu.cmake', elf: { bits: 64, machine: 'aarch64' } },
