@@ -16,9 +16,9 @@
 #    where the project denies the install script, the prebuilt loads all
 #    the same.
 #
-# The projects allow the package's install script in their package.json
-# (allowScripts): npm 11 runs no install script of a dependency that its
-# policy does not cover.
+# The projects allow (or deny) the package's install script in their
+# package.json (allowScripts): npm 11 may skip a dependency's install script
+# that its policy does not cover.
 # Ends with "package: N passed, N failed". Work files: build-package/.
 set -euo pipefail
 # shellcheck source=ci/lib/common.sh
