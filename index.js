@@ -35,8 +35,9 @@ function load() {
 }
 
 const addon = load();
-module.exports = {
-  encode: addon.encode,
-  encodeWithBuffer: addon.encodeWithBuffer,
-  decode: addon.decode,
-};
+// One plain assignment per name: Node.js finds the names that an ES module
+// can import from this file by reading its source, and it sees through these
+// but not through an object literal of member expressions.
+exports.encode = addon.encode;
+exports.encodeWithBuffer = addon.encodeWithBuffer;
+exports.decode = addon.decode;

@@ -1,6 +1,5 @@
 // Decoding: the first byte picks one of the encodings, the rest is the input.
 #include "charset/ascii.h"
-#include "charset/pair_run.h"
 #include "charset/utf8.h"
 #include "reference.h"
 
@@ -27,7 +26,7 @@ std::vector<uint8_t> encoded_replacement(EncodingHandle e) {
     default: break;
   }
   charset::Converted c = charset::encode_from_utf8(e, kFffd);
-  if (c.flagged) return {};
+  if (unmappable(c)) return {};
   return {c.bytes.begin(), c.bytes.end()};
 }
 
@@ -56,26 +55,15 @@ void check_bom(EncodingHandle e, Bytes input) {
   }
 }
 
-// The two-byte CJK decoders against their plain twins, the full decoders
-// without the fast step, each in exactly decode_capacity bytes.
+// Every family's decoder against its plain twin, the same steps without
+// the fast ones (the same decoder where a family has none), each in exactly
+// decode_capacity bytes.
 void check_plain_twin(EncodingHandle e, Bytes input) {
-  using Decoder = size_t (*)(charset::Bytes, uint8_t*, bool&);
-  Decoder fast = nullptr;
-  Decoder plain = nullptr;
-  switch (e->family) {
-    case Family::Gb18030: fast = charset::decode_gb18030, plain = charset::decode_gb18030_plain; break;
-    case Family::Big5: fast = charset::decode_big5, plain = charset::decode_big5_plain; break;
-    case Family::EucJp: fast = charset::decode_euc_jp, plain = charset::decode_euc_jp_plain; break;
-    case Family::ShiftJis: fast = charset::decode_shift_jis, plain = charset::decode_shift_jis_plain; break;
-    case Family::EucKr: fast = charset::decode_euc_kr, plain = charset::decode_euc_kr_plain; break;
-    default: return;
-  }
-  const size_t capacity = *charset::decode_capacity(input.size());
-  std::vector<uint8_t> fast_out(capacity), plain_out(capacity);
-  bool fast_errors = false, plain_errors = false;
-  fast_out.resize(fast(input, fast_out.data(), fast_errors));
-  plain_out.resize(plain(input, plain_out.data(), plain_errors));
-  FUZZ_CHECK(fast_out == plain_out && fast_errors == plain_errors, e);
+  const charset::FamilyCodec& codec = charset::family_codec(e);
+  if (codec.decode_plain == codec.decode) return;
+  DirectDecode fast = decode_directly(e, input);
+  DirectDecode plain = decode_directly(e, input, true);
+  FUZZ_CHECK(fast.bytes == plain.bytes && fast.errors == plain.errors, e);
 }
 
 }  // namespace
@@ -87,44 +75,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes input(data + 1, size - 1);
 
   charset::Converted got = charset::decode_to_utf8(e, input);
-  FUZZ_CHECK(!got.out_of_memory, e);
+  FUZZ_CHECK(got.outcome != charset::Outcome::OutOfMemory && !unmappable(got), e);
   FUZZ_CHECK(got.bytes.size() <= *charset::decode_capacity(input.size()), e);
   Decoded text = reference_utf8_decode(got.bytes);
   FUZZ_CHECK(!text.errors, e);  // well-formed UTF-8, always
-  FUZZ_CHECK(!got.flagged || count_fffd(text.code_points) != 0, e);
+  FUZZ_CHECK(!malformed(got) || count_fffd(text.code_points) != 0, e);
 
   // The shortcut that answers with a view must agree with the decoder.
   DirectDecode direct = decode_directly(e, input);
   FUZZ_CHECK(same(got.bytes, span_of(direct.bytes)), e);
-  FUZZ_CHECK(got.flagged == direct.errors, e);
-  if (got.is_view) FUZZ_CHECK(got.bytes.data() == input.data() && !got.flagged, e);
+  FUZZ_CHECK(malformed(got) == direct.errors, e);
+  if (got.is_view) FUZZ_CHECK(got.bytes.data() == input.data() && !malformed(got), e);
 
   // The error flag against what the input really encodes.
   switch (e->family) {
     case Family::Utf8: {
       Decoded want = reference_utf8_decode(input);
       FUZZ_CHECK(text.code_points == want.code_points, e);
-      FUZZ_CHECK(got.flagged == want.errors, e);
+      FUZZ_CHECK(malformed(got) == want.errors, e);
       break;
     }
     case Family::Utf16Le:
     case Family::Utf16Be:
       // Unflagged, the text written back as UTF-16 is the input exactly.
-      if (!got.flagged) {
+      if (!malformed(got)) {
         FUZZ_CHECK(same(span_of(utf16_of(text.code_points, e->family == Family::Utf16Be)), input), e);
       }
       break;
     case Family::Replacement:
-      FUZZ_CHECK(got.flagged == !input.empty(), e);
+      FUZZ_CHECK(malformed(got) == !input.empty(), e);
       FUZZ_CHECK(text.code_points.size() == (input.empty() ? 0u : 1u), e);
       break;
     case Family::SingleByte:
     case Family::XUserDefined: {
       // One byte, one code point, and no two bytes share one: unflagged
       // text encodes back to the input.
-      if (!got.flagged) {
+      if (!malformed(got)) {
         charset::Converted back = charset::encode_from_utf8(e, got.bytes);
-        FUZZ_CHECK(!back.flagged && same(back.bytes, input), e);
+        FUZZ_CHECK(back.outcome == charset::Outcome::Complete && same(back.bytes, input), e);
       }
       FUZZ_CHECK(text.code_points.size() == input.size(), e);
       break;
@@ -134,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Every family: unflagged, a U+FFFD in the text stands for an encoded
   // U+FFFD in the input, never for an error.
-  if (!got.flagged) {
+  if (!malformed(got)) {
     std::vector<uint8_t> fffd = encoded_replacement(e);
     FUZZ_CHECK(count_fffd(text.code_points) <= count_of(input, span_of(fffd)), e);
   }
@@ -157,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     want.insert(want.end(), got.bytes.begin(), got.bytes.end());
     padded.insert(padded.end(), input.begin(), input.end());
     charset::Converted behind = charset::decode_to_utf8(e, span_of(padded));
-    FUZZ_CHECK(same(behind.bytes, span_of(want)) && behind.flagged == got.flagged, e);
+    FUZZ_CHECK(same(behind.bytes, span_of(want)) && behind.outcome == got.outcome, e);
   }
 
   check_ascii_scans(e, input);

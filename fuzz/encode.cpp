@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (output->family == Family::Utf8) {
     charset::Converted got = charset::encode_from_utf8(e, raw);
-    FUZZ_CHECK(got.is_view && same(got.bytes, raw) && !got.flagged, e);
+    FUZZ_CHECK(got.is_view && same(got.bytes, raw) && got.outcome == charset::Outcome::Complete, e);
     return 0;
   }
 
@@ -23,14 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> well_formed = utf8_of(text.code_points);
 
   charset::Converted got = charset::encode_from_utf8(e, raw);
-  FUZZ_CHECK(!got.out_of_memory, e);
+  FUZZ_CHECK(got.outcome != charset::Outcome::OutOfMemory && !malformed(got), e);
   charset::Converted clean = charset::encode_from_utf8(e, span_of(well_formed));
-  FUZZ_CHECK(same(got.bytes, clean.bytes) && got.flagged == clean.flagged, e);
+  FUZZ_CHECK(same(got.bytes, clean.bytes) && got.outcome == clean.outcome, e);
 
   // The shortcuts (views for ASCII and for UTF-8 output) against the
   // family encoder itself.
   DirectEncode direct = encode_directly(e, raw);
-  FUZZ_CHECK(same(got.bytes, span_of(direct.bytes)) && got.flagged == direct.unmappable, e);
+  FUZZ_CHECK(same(got.bytes, span_of(direct.bytes)) && unmappable(got) == direct.unmappable, e);
 
   // The flag is the OR of the code points' own flags; without state in the
   // encoder the bytes are the concatenation of theirs too.
@@ -40,16 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> one;
     append_utf8(cp, one);
     charset::Converted piece = charset::encode_from_utf8(e, span_of(one));
-    any_unmappable |= piece.flagged;
+    any_unmappable |= unmappable(piece);
     concatenated.insert(concatenated.end(), piece.bytes.begin(), piece.bytes.end());
   }
-  FUZZ_CHECK(got.flagged == any_unmappable, e);
+  FUZZ_CHECK(unmappable(got) == any_unmappable, e);
   if (output->family != Family::Iso2022Jp) FUZZ_CHECK(same(got.bytes, span_of(concatenated)), e);
 
   // Unflagged bytes decode back to the text, without error.
-  if (!got.flagged) {
+  if (!unmappable(got)) {
     charset::Converted back = charset::decode_to_utf8(output, got.bytes);
-    FUZZ_CHECK(!back.flagged, e);
+    FUZZ_CHECK(back.outcome == charset::Outcome::Complete, e);
     std::vector<char32_t> want = text.code_points;
     if (round_trip_text(output, want)) FUZZ_CHECK(same(back.bytes, span_of(utf8_of(want))), e);
   }

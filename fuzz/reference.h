@@ -1,6 +1,7 @@
 // Independent references and property checks shared by the fuzz targets:
 // a straight transcription of the UTF-8 decoder, a UTF-16 writer, and the
-// direct family calls that the fast paths of charset.cpp must agree with.
+// direct family calls, through the family table, that the shortcuts of
+// charset.cpp must agree with.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "charset/charset.h"
 #include "charset/families.h"
+#include "charset/family_table.h"
 
 namespace strictcodec::fuzz {
 
@@ -164,35 +166,23 @@ inline size_t count_fffd(const std::vector<char32_t>& code_points) {
   return n;
 }
 
-// The family decoder called directly, as decode_to_utf8 would without its
-// shortcuts, into exactly decode_capacity bytes of its own heap block so
-// that a write past the contract's bound is an AddressSanitizer report.
+// The family decoder (or its plain twin) called directly through the
+// family table, as decode_to_utf8 would without its shortcuts, into exactly
+// decode_capacity bytes of its own heap block so that a write past the
+// contract's bound is an AddressSanitizer report.
 struct DirectDecode {
   std::vector<uint8_t> bytes;
   bool errors = false;
 };
 
-inline DirectDecode decode_directly(EncodingHandle e, Bytes input) {
+inline DirectDecode decode_directly(EncodingHandle e, Bytes input, bool plain = false) {
+  const charset::FamilyCodec& codec = charset::family_codec(e);
   size_t capacity = *charset::decode_capacity(input.size());
   auto* out = static_cast<uint8_t*>(std::malloc(capacity));
-  bool errors = false;
-  size_t n = 0;
-  switch (e->family) {
-    case Family::Utf8: n = charset::decode_utf8(input, out, errors); break;
-    case Family::Utf16Le: n = charset::decode_utf16(input, false, out, errors); break;
-    case Family::Utf16Be: n = charset::decode_utf16(input, true, out, errors); break;
-    case Family::SingleByte: n = charset::decode_single_byte(*e->single_byte, input, out, errors); break;
-    case Family::XUserDefined: n = charset::decode_x_user_defined(input, out, errors); break;
-    case Family::Replacement: n = charset::decode_replacement(input, out, errors); break;
-    case Family::Gb18030: n = charset::decode_gb18030(input, out, errors); break;
-    case Family::Big5: n = charset::decode_big5(input, out, errors); break;
-    case Family::EucJp: n = charset::decode_euc_jp(input, out, errors); break;
-    case Family::Iso2022Jp: n = charset::decode_iso_2022_jp(input, out, errors); break;
-    case Family::ShiftJis: n = charset::decode_shift_jis(input, out, errors); break;
-    case Family::EucKr: n = charset::decode_euc_kr(input, out, errors); break;
-  }
-  FUZZ_CHECK(n <= capacity, e);
-  DirectDecode result{std::vector<uint8_t>(out, out + n), errors};
+  charset::CodecResult got = (plain ? codec.decode_plain : codec.decode)(*e, input, out);
+  FUZZ_CHECK(got.written <= capacity, e);
+  FUZZ_CHECK(got.outcome == charset::Outcome::Complete || got.outcome == charset::Outcome::Malformed, e);
+  DirectDecode result{std::vector<uint8_t>(out, out + got.written), got.outcome == charset::Outcome::Malformed};
   std::free(out);
   return result;
 }
@@ -206,28 +196,19 @@ struct DirectEncode {
 // the well-formed text itself.
 inline DirectEncode encode_directly(EncodingHandle e, Bytes text) {
   EncodingHandle output = charset::output_encoding(e);
+  const charset::FamilyCodec& codec = charset::family_codec(output);
+  if (codec.encode == nullptr) return {std::vector<uint8_t>(text.begin(), text.end()), false};
   charset::ByteBuffer out;
-  bool unmappable = false;
-  bool ok = true;
-  switch (output->family) {
-    case Family::SingleByte: ok = charset::encode_single_byte(*output->single_byte, text, out, unmappable); break;
-    case Family::XUserDefined: ok = charset::encode_x_user_defined(text, out, unmappable); break;
-    case Family::Gb18030: ok = charset::encode_gb18030(text, output->gbk, out, unmappable); break;
-    case Family::Big5: ok = charset::encode_big5(text, out, unmappable); break;
-    case Family::EucJp: ok = charset::encode_euc_jp(text, out, unmappable); break;
-    case Family::Iso2022Jp: ok = charset::encode_iso_2022_jp(text, out, unmappable); break;
-    case Family::ShiftJis: ok = charset::encode_shift_jis(text, out, unmappable); break;
-    case Family::EucKr: ok = charset::encode_euc_kr(text, out, unmappable); break;
-    case Family::Utf8:
-    case Family::Utf16Le:
-    case Family::Utf16Be:
-    case Family::Replacement:
-      return {std::vector<uint8_t>(text.begin(), text.end()), false};
-  }
-  FUZZ_CHECK(ok, e);
-  Bytes got = out.bytes();
-  return {std::vector<uint8_t>(got.begin(), got.end()), unmappable};
+  charset::CodecResult got = codec.encode(*output, text, out);
+  FUZZ_CHECK(got.outcome != charset::Outcome::OutOfMemory && got.outcome != charset::Outcome::Malformed, e);
+  FUZZ_CHECK(got.written == out.size(), e);
+  Bytes bytes = out.bytes();
+  return {std::vector<uint8_t>(bytes.begin(), bytes.end()), got.outcome == charset::Outcome::Unmappable};
 }
+
+// Whether a conversion met malformed input or unmappable code points.
+inline bool malformed(const charset::Converted& c) { return c.outcome == charset::Outcome::Malformed; }
+inline bool unmappable(const charset::Converted& c) { return c.outcome == charset::Outcome::Unmappable; }
 
 // Private-use code points that the gb18030 encoder writes as the bytes of
 // other characters (https://encoding.spec.whatwg.org/#gb18030-encoder).

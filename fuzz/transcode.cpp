@@ -11,28 +11,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EncodingHandle from = &encodings[data[0] % encodings.size()];
   EncodingHandle to = &encodings[data[1] % encodings.size()];
   EncodingHandle output = charset::output_encoding(to);
-  Bytes payload(data + 2, size - 2);
+  Bytes bytes(data + 2, size - 2);
+  charset::Converted decoded = charset::decode(from, bytes);
+  FUZZ_CHECK(decoded.outcome != charset::Outcome::OutOfMemory && !unmappable(decoded), from);
+  // decode is BOM sniffing, then decode_to_utf8 of the rest.
+  Bytes payload = bytes;
   if (std::optional<charset::Bom> bom = charset::sniff_bom(payload)) {
     from = bom->encoding;
     payload = payload.subspan(bom->length);
   }
-
-  charset::Converted decoded = charset::decode_to_utf8(from, payload);
-  FUZZ_CHECK(!decoded.out_of_memory, from);
+  charset::Converted unsniffed = charset::decode_to_utf8(from, payload);
+  FUZZ_CHECK(same(decoded.bytes, unsniffed.bytes) && decoded.outcome == unsniffed.outcome, from);
   Decoded text = reference_utf8_decode(decoded.bytes);
   FUZZ_CHECK(!text.errors, from);
 
   charset::Converted encoded = charset::encode_from_utf8(to, decoded.bytes);
-  FUZZ_CHECK(!encoded.out_of_memory, to);
+  FUZZ_CHECK(encoded.outcome != charset::Outcome::OutOfMemory && !malformed(encoded), to);
   // A view of a view: the same bytes as encoding a copy of the text.
   std::vector<uint8_t> copy(decoded.bytes.begin(), decoded.bytes.end());
   charset::Converted from_copy = charset::encode_from_utf8(to, span_of(copy));
-  FUZZ_CHECK(same(encoded.bytes, from_copy.bytes) && encoded.flagged == from_copy.flagged, to);
-  if (output->family == Family::Utf8) FUZZ_CHECK(same(encoded.bytes, decoded.bytes) && !encoded.flagged, to);
+  FUZZ_CHECK(same(encoded.bytes, from_copy.bytes) && encoded.outcome == from_copy.outcome, to);
+  if (output->family == Family::Utf8) FUZZ_CHECK(same(encoded.bytes, decoded.bytes) && !unmappable(encoded), to);
 
-  if (!encoded.flagged) {
+  if (!unmappable(encoded)) {
     charset::Converted back = charset::decode_to_utf8(output, encoded.bytes);
-    FUZZ_CHECK(!back.flagged, to);
+    FUZZ_CHECK(back.outcome == charset::Outcome::Complete, to);
     std::vector<char32_t> want = text.code_points;
     if (round_trip_text(output, want)) FUZZ_CHECK(same(back.bytes, span_of(utf8_of(want))), to);
     // Unflagged both ways between two encodings that keep every byte's
@@ -40,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto keeps_bytes = [](EncodingHandle e) {
       return e->family == Family::Utf8 || e->family == Family::SingleByte || e->family == Family::XUserDefined;
     };
-    if (!decoded.flagged && keeps_bytes(from) && keeps_bytes(output)) {
+    if (!malformed(decoded) && keeps_bytes(from) && keeps_bytes(output)) {
       charset::Converted again = charset::encode_from_utf8(from, back.bytes);
-      FUZZ_CHECK(!again.flagged && same(again.bytes, payload), from);
+      FUZZ_CHECK(again.outcome == charset::Outcome::Complete && same(again.bytes, payload), from);
     }
   }
   return 0;

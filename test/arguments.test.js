@@ -2,7 +2,9 @@
 // How the three functions take their arguments, and every way they refuse one.
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { addon, bytes, hex, assertThrowsCode, refusal, unsupported } = require('./helpers');
+const {
+  addon, bytes, hex, assertThrowsCode, refusal, unsupported, holdsPrimitives, notObjectBytes, thrownPrimitive,
+} = require('./helpers');
 
 const { decode, encode, encodeWithBuffer } = addon;
 const empty = () => new Uint8Array(0);
@@ -66,12 +68,12 @@ test('a value that is not a string is refused with a description of it', () => {
 });
 
 test('missing arguments arrive as undefined, extra ones are never looked at', () => {
-  const err = assertThrowsCode(() => decode(), 'InvalidArg', 'Failed to create reference from TypedArray');
+  const err = assertThrowsCode(() => decode(), 'InvalidArg', notObjectBytes);
   assert.equal('cause' in err, false);
   assertThrowsCode(() => decode(empty()), 'StringExpected', refusal('Undefined'));
   assertThrowsCode(() => encode(), 'StringExpected', refusal('Undefined'));
   assertThrowsCode(() => encode('x'), 'StringExpected', refusal('Undefined'));
-  assertThrowsCode(() => encodeWithBuffer(), 'InvalidArg', 'Failed to create reference from TypedArray');
+  assertThrowsCode(() => encodeWithBuffer(), 'InvalidArg', notObjectBytes);
   assertThrowsCode(() => encodeWithBuffer(empty()), 'StringExpected', refusal('Undefined'));
   assertThrowsCode(() => encodeWithBuffer(empty(), 'utf-8'), 'StringExpected', refusal('Undefined'));
 
@@ -89,11 +91,11 @@ test('arguments are taken in order and the first refusal ends the call', () => {
   let looked = 0;
   const watched = { toJSON() { looked++; return 'x'; } };
   const cases = [
-    [() => decode(42, watched), 'InvalidArg', 'Failed to create reference from TypedArray'],
+    [() => decode(42, watched), 'InvalidArg', notObjectBytes],
     [() => decode(new Int8Array(1), watched), 'InvalidArg', 'Expected Uint8Array, got Int8Array'],
     [() => encode(42, watched), 'StringExpected', refusal('Number 42 ')],
     [() => encode('x', 43), 'StringExpected', refusal('Number 43 ')],
-    [() => encodeWithBuffer(42, watched, watched), 'InvalidArg', 'Failed to create reference from TypedArray'],
+    [() => encodeWithBuffer(42, watched, watched), 'InvalidArg', notObjectBytes],
     [() => encodeWithBuffer(new DataView(new ArrayBuffer(1)), watched, watched), 'InvalidArg',
       'Get TypedArray info failed'],
     [() => encodeWithBuffer(empty(), 43, watched), 'StringExpected', refusal('Number 43 ')],
@@ -111,11 +113,11 @@ test('arguments are taken in order and the first refusal ends the call', () => {
 
 test('bytes must be a Uint8Array', () => {
   const cases = [
-    [undefined, 'InvalidArg', 'Failed to create reference from TypedArray'],
-    [null, 'InvalidArg', 'Failed to create reference from TypedArray'],
-    [42, 'InvalidArg', 'Failed to create reference from TypedArray'],
-    ['68 69', 'InvalidArg', 'Failed to create reference from TypedArray'],
-    [true, 'InvalidArg', 'Failed to create reference from TypedArray'],
+    [undefined, 'InvalidArg', notObjectBytes],
+    [null, 'InvalidArg', notObjectBytes],
+    [42, 'InvalidArg', notObjectBytes],
+    ['68 69', 'InvalidArg', notObjectBytes],
+    [true, 'InvalidArg', notObjectBytes],
     [{}, 'InvalidArg', 'Get TypedArray info failed'],
     [[0x68, 0x69], 'InvalidArg', 'Get TypedArray info failed'],
     [new ArrayBuffer(2), 'InvalidArg', 'Get TypedArray info failed'],
@@ -236,11 +238,12 @@ test('an exception thrown while describing a value reaches the caller unchanged'
 });
 
 test('a thrown value that is not an Error becomes an Error of its own', () => {
-  // This host refuses references to primitives, so a thrown primitive fails
-  // at the first step of holding it.
+  // A host that refuses references to primitives fails a thrown primitive at
+  // the first step of holding it.
   for (const thrown of ['text', 5, undefined]) {
     const value = { toJSON() { throw thrown; } };
-    assertThrowsCode(() => decode(empty(), value), 'InvalidArg', 'Create Error reference failed');
+    const want = thrownPrimitive(thrown);
+    assertThrowsCode(() => decode(empty(), value), want.code, want.message);
   }
 
   const inner = { toString: () => 'inner' };
@@ -249,11 +252,17 @@ test('a thrown value that is not an Error becomes an Error of its own', () => {
   assert.notEqual(err, outer);
   assert.equal(err.cause, inner);
 
-  // Without a "cause" the cause is undefined, which cannot be held either.
+  // Without a "cause" the cause is undefined: held where the host holds
+  // primitives, else the failure to hold it.
   const lone = assertThrowsCode(() => encode({ toJSON() { throw { toString: () => 'lone' }; } }, 'utf-8'),
     'GenericFailure', 'lone');
-  assert.deepEqual({ code: lone.cause.code, message: lone.cause.message },
-    { code: 'InvalidArg', message: 'Create Error reference failed' });
+  if (holdsPrimitives) {
+    assert.ok('cause' in lone);
+    assert.equal(lone.cause, undefined);
+  } else {
+    assert.deepEqual({ code: lone.cause.code, message: lone.cause.message },
+      { code: 'InvalidArg', message: 'Create Error reference failed' });
+  }
 });
 
 test('endless chains of names and causes are cut off', () => {

@@ -70,6 +70,19 @@ async function collectGarbage() {
   return true;
 }
 
+// Where this host's Node-API answers differ, and with them what the library
+// makes of them. Node.js and Bun refuse a reference to a primitive value with
+// InvalidArg; Deno creates one. There a bytes argument that is no object gets
+// past the reference and is refused by the typed-array query, and a thrown
+// primitive is held like any other thrown value: an Error with code
+// GenericFailure and the value's string form as message.
+const holdsPrimitives = Boolean(process.versions.deno);
+const notObjectBytes = holdsPrimitives ? 'Get TypedArray info failed' : 'Failed to create reference from TypedArray';
+function thrownPrimitive(value) {
+  return holdsPrimitives ? { code: 'GenericFailure', message: String(value) }
+    : { code: 'InvalidArg', message: 'Create Error reference failed' };
+}
+
 // The node to spawn for a child process: under emulation process.execPath
 // is a binary the host cannot start directly, and the runner names a wrapper.
 const nodeCommand = process.env.STRICTCODEC_NODE_COMMAND || process.execPath;
@@ -88,4 +101,7 @@ module.exports = {
   ENCODING_NAMES,
   REPLACEMENT_LABELS,
   collectGarbage,
+  holdsPrimitives,
+  notObjectBytes,
+  thrownPrimitive,
 };

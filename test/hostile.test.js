@@ -9,6 +9,7 @@ const path = require('node:path');
 
 const buildDir = process.env.STRICTCODEC_BUILD_DIR || path.join(__dirname, '..', 'build');
 const addon = require(path.join(buildDir, 'strictcodec.node'));
+const { holdsPrimitives, notObjectBytes, thrownPrimitive } = require('./helpers');
 
 const CLOSING = '` into a native string';
 const refusal = (description) => ({ code: 'StringExpected', message: `Failed to convert JavaScript value \`${description}${CLOSING}` });
@@ -103,13 +104,17 @@ const values = [
   },
   { name: 'toJSON throws an Error', make: () => ({ toJSON() { throw thrownByToJSON; } }), kind: 'object', throws: { same: thrownByToJSON } },
   {
-    // A thrown primitive cannot be held by a reference.
+    // A thrown primitive is held only where the host references primitives.
     name: 'toJSON throws a string', make: () => ({ toJSON() { throw 'no'; } }), kind: 'object',
-    throws: { code: 'InvalidArg', message: 'Create Error reference failed' },
+    throws: thrownPrimitive('no'),
   },
   {
+    // Its cause is undefined, a primitive too: held, it is the cause itself.
     name: 'toJSON throws a plain object', make: () => ({ toJSON() { throw { reason: 1 }; } }), kind: 'object',
-    throws: { code: 'GenericFailure', message: '[object Object]', cause: { code: 'InvalidArg', message: 'Create Error reference failed' } },
+    throws: {
+      code: 'GenericFailure', message: '[object Object]',
+      cause: holdsPrimitives ? { value: undefined } : { code: 'InvalidArg', message: 'Create Error reference failed' },
+    },
   },
   {
     name: 'toJSON throws an object whose toString throws', kind: 'object', throws: { same: thrownByToString },
@@ -186,13 +191,14 @@ const values = [
 ];
 
 // The intake of a bytes argument: a Uint8Array of any backing, else the
-// host refuses a reference to a primitive, else the typed array query.
+// host refuses a reference to a primitive (where it refuses one), else the
+// typed array query.
 function bytesOutcome(value) {
   switch (value.kind) {
     case 'u8': return { ok: value.bytes };
     case 'typed': return { error: { code: 'InvalidArg', message: `Expected Uint8Array, got ${value.array}Array` } };
     case 'primitive':
-    case 'string': return { error: { code: 'InvalidArg', message: 'Failed to create reference from TypedArray' } };
+    case 'string': return { error: { code: 'InvalidArg', message: notObjectBytes } };
     default: return { error: { code: 'InvalidArg', message: 'Get TypedArray info failed' } };
   }
 }
@@ -264,7 +270,10 @@ function checkError(err, want, where) {
   // Errors that the library makes carry a code; those that JavaScript threw
   // reach the caller untouched.
   assert.equal(err.code, want.code, where);
-  if (want.cause) {
+  if (want.cause && 'value' in want.cause) {
+    assert.ok('cause' in err, `${where}: cause`);
+    assert.equal(err.cause, want.cause.value, `${where}: cause`);
+  } else if (want.cause) {
     assert.ok(err.cause instanceof Error, `${where}: cause`);
     assert.equal(err.cause.code, want.cause.code, `${where}: cause`);
     assert.equal(err.cause.message, want.cause.message, `${where}: cause`);

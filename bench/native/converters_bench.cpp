@@ -97,14 +97,14 @@ bool run_strictcodec_decode(charset::EncodingHandle e, const Bytes& in, Bytes* c
   charset::Converted r = charset::decode_to_utf8(e, in);
   benchmark::DoNotOptimize(r.bytes.data());
   if (check) check->assign(r.bytes.begin(), r.bytes.end());
-  return !r.out_of_memory && !r.flagged;
+  return r.outcome == charset::Outcome::Complete;
 }
 
 bool run_strictcodec_encode(charset::EncodingHandle e, const Bytes& in, Bytes* check) {
   charset::Converted r = charset::encode_from_utf8(e, in);
   benchmark::DoNotOptimize(r.bytes.data());
   if (check) check->assign(r.bytes.begin(), r.bytes.end());
-  return !r.out_of_memory && !r.flagged;
+  return r.outcome == charset::Outcome::Complete;
 }
 
 struct UcnvCloser {
@@ -262,12 +262,7 @@ void register_case(const Case& c) {
     add_job({"callpath/" + stem + "decode",
              [label, k](Bytes* out) {
                charset::EncodingHandle e = charset::resolve_label(label);
-               std::span<const uint8_t> payload(k->encoded);
-               if (auto bom = charset::sniff_bom(payload)) {
-                 e = bom->encoding;
-                 payload = payload.subspan(bom->length);
-               }
-               charset::Converted r = charset::decode_to_utf8(e, payload);
+               charset::Converted r = charset::decode(e, k->encoded);
                charset::ByteBuffer owned;
                if (r.is_view) {
                  if (!charset::ByteBuffer::copy_of(r.bytes, owned)) return false;
@@ -276,7 +271,7 @@ void register_case(const Case& c) {
                }
                benchmark::DoNotOptimize(owned.data());
                if (out) out->assign(owned.bytes().begin(), owned.bytes().end());
-               return !r.flagged;
+               return r.outcome == charset::Outcome::Complete;
              },
              &k->utf8, k->encoded.size()});
     add_job({"callpath/" + stem + "resolve_label",

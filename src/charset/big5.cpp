@@ -5,6 +5,7 @@
 
 #include "charset/ascii.h"
 #include "charset/code_point_table.h"
+#include "charset/decode_driver.h"
 #include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/pair_run.h"
@@ -15,8 +16,6 @@ namespace strictcodec::charset {
 namespace {
 
 namespace tables = big5_tables;
-
-constexpr bool in_range(uint8_t byte, uint8_t low, uint8_t high) { return byte >= low && byte <= high; }
 
 // The pointers that stand for a base letter and a combining mark.
 struct TwoCodePoints {
@@ -61,75 +60,55 @@ constexpr PairLayout kPairLayout = make_pair_layout<Rows>(
 static_assert(pair_layout_fits<Rows>(kPairLayout));
 
 // https://encoding.spec.whatwg.org/#big5-decoder
-// Restoring an ASCII trail to the queue is resuming one byte after the lead.
-// kFast puts the fast step before the full decoder, which then sees only
-// what the step leaves.
-template <bool kFast>
-size_t decode_big5_with(Bytes input, uint8_t* out, bool& had_errors) {
-  const uint8_t* in = input.data();
-  const size_t size = input.size();
-  size_t pos = 0;
-  uint8_t* o = out;
-  while (pos < size) {
-    if constexpr (kFast) {
-      decode_ascii_and_pairs(kPairLayout, tables::kDecode, in, size, pos, o);
-      if (pos == size) break;
-    }
-    const uint8_t leading = in[pos];
-    if (leading < 0x80) {
-      *o++ = leading;
-      ++pos;
-      continue;
-    }
-    if (leading == 0x80 || leading == 0xFF || size - pos < 2) {
-      o += write_replacement(o);
-      had_errors = true;
-      ++pos;
-      continue;
-    }
-    const uint8_t byte = in[pos + 1];
+// A lead byte and its trail are one step: the lead state is the step
+// looking one byte ahead.
+struct Big5Steps {
+  using State = NoState;
+
+  static void fast(State&, const uint8_t* in, size_t size, size_t& pos, uint8_t*& o) {
+    decode_ascii_and_pairs(kPairLayout, tables::kDecode, in, size, pos, o);
+  }
+
+  static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
+    const uint32_t lead = p[0];
+    // 4.
+    if (lead < 0x80) return out.wrote(1, write_utf8(lead, out.at()));
+    // 6, and 1: the end of the queue with a lead byte pending.
+    if (!in_range(lead, 0x81, 0xFE) || left < 2) return out.error(1);
+    // 3.
+    const uint32_t byte = p[1];
     if (in_range(byte, 0x40, 0x7E) || in_range(byte, 0xA1, 0xFE)) {
-      const uint8_t offset = byte < 0x7F ? 0x40 : 0x62;
-      const uint32_t pointer = (uint32_t{leading} - 0x81) * 157 + (byte - offset);
+      const uint32_t offset = byte < 0x7F ? 0x40 : 0x62;
+      const uint32_t pointer = (lead - 0x81) * 157 + (byte - offset);
+      // 3.6: the pointers that stand for a base letter and a combining mark.
       if (pointer >= 1133 && pointer <= 1166) {
         const TwoCodePoints* pair = std::find_if(std::begin(kTwoCodePoints), std::end(kTwoCodePoints),
-                                                 [&](const TwoCodePoints& p) { return p.pointer == pointer; });
+                                                 [&](const TwoCodePoints& t) { return t.pointer == pointer; });
         if (pair != std::end(kTwoCodePoints)) {
-          o += write_utf8(pair->first, o);
-          o += write_utf8(pair->second, o);
-          pos += 2;
-          continue;
+          const size_t first = write_utf8(pair->first, out.at());
+          return out.wrote(2, first + write_utf8(pair->second, out.at() + first));
         }
       }
       if (pointer >= tables::kFirstPointer) {
-        // At least two input bytes for this character and at most three
-        // bytes written per input byte before it: room for write_entry's
-        // four bytes.
-        const size_t written = write_entry(Rows::entry(tables::kDecode, pointer - tables::kFirstPointer), o);
-        if (written != 0) {
-          o += written;
-          pos += 2;
-          continue;
-        }
+        const size_t written = write_entry(Rows::entry(tables::kDecode, pointer - tables::kFirstPointer), out.at());
+        if (written != 0) return out.wrote(2, written);
       }
     }
-    o += write_replacement(o);
-    had_errors = true;
-    pos += byte < 0x80 ? 1 : 2;
+    // An ASCII byte is restored to the queue.
+    return out.error(byte < 0x80 ? 1 : 2);
   }
-  return static_cast<size_t>(o - out);
-}
+};
 
 }  // namespace
 
-size_t decode_big5(Bytes input, uint8_t* out, bool& had_errors) { return decode_big5_with<true>(input, out, had_errors); }
+CodecResult decode_big5(Bytes input, uint8_t* out) { return decode_with<Big5Steps, true>(input, out); }
 
-size_t decode_big5_plain(Bytes input, uint8_t* out, bool& had_errors) {
-  return decode_big5_with<false>(input, out, had_errors);
-}
+CodecResult decode_big5_plain(Bytes input, uint8_t* out) { return decode_with<Big5Steps, false>(input, out); }
+
+namespace {
 
 // https://encoding.spec.whatwg.org/#big5-encoder
-bool encode_big5(Bytes text, ByteBuffer& out, bool& unmappable) {
+[[gnu::noinline]] bool encode_big5_loop(Bytes text, ByteBuffer& out, bool& unmappable) {
   return encode_without_state(text, out, unmappable, [](char32_t cp, ByteWriter& writer, size_t) {
     uint16_t bytes = encoder_bytes(cp);
     if (bytes == 0) return Encoded::Unmappable;
@@ -138,6 +117,12 @@ bool encode_big5(Bytes text, ByteBuffer& out, bool& unmappable) {
   }, [](uint32_t block, uint32_t low) {
     return lookup_block(tables::kEncodeIndex, tables::kEncodeBlocks, block, low);
   });
+}
+
+}  // namespace
+
+CodecResult encode_big5(Bytes text, ByteBuffer& out) {
+  return encoder_result(out, [&](bool& unmappable) { return encode_big5_loop(text, out, unmappable); });
 }
 
 }  // namespace strictcodec::charset

@@ -115,9 +115,10 @@ class ByteBuffer {
 };
 
 // Appends to a ByteBuffer through a local cursor. Stores through uint8_t*
-// may alias anything, so ByteBuffer::push() reloads the buffer's fields for
-// every byte; an encoder's inner loop writes here instead. The bytes become
-// part of the buffer when the writer goes out of scope (or at grow()).
+// may alias anything, so appending through the buffer itself would reload
+// its fields for every byte; an encoder's inner loop writes here instead.
+// The bytes become part of the buffer when the writer goes out of scope (or
+// when ensure() grows it).
 class ByteWriter {
  public:
   explicit ByteWriter(ByteBuffer& buffer) : buffer_(buffer) { reload(); }
@@ -136,6 +137,8 @@ class ByteWriter {
   }
 
   uint8_t* cursor() { return at_; }
+  // The buffer's size with the bytes written so far.
+  size_t size() const { return static_cast<size_t>(at_ - buffer_.data()); }
   void advance(size_t count) { at_ += count; }
   void put(uint8_t byte) { *at_++ = byte; }
   void put(uint8_t first, uint8_t second) {
@@ -149,7 +152,7 @@ class ByteWriter {
   }
 
  private:
-  void commit() { buffer_.set_size(static_cast<size_t>(at_ - buffer_.data())); }
+  void commit() { buffer_.set_size(size()); }
   void reload() {
     at_ = buffer_.tail();
     end_ = at_ + buffer_.room();

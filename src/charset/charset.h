@@ -63,27 +63,45 @@ struct Bom {
 // https://encoding.spec.whatwg.org/#bom-sniff
 std::optional<Bom> sniff_bom(std::span<const uint8_t> bytes);
 
+// How a conversion, or one codec call, ended.
+enum class Outcome : uint8_t {
+  Complete,    // every character converted
+  Malformed,   // decoding met malformed input, written as U+FFFD
+  Unmappable,  // encoding met a code point without a representation,
+               // written as a character reference
+  OutOfMemory, // memory for the output could not be obtained
+};
+
+// What a codec did: the bytes it wrote and how it ended. Decoders write at
+// a pointer and answer Complete or Malformed; encoders append to a buffer
+// and answer Complete, Unmappable or OutOfMemory.
+struct [[nodiscard]] CodecResult {
+  size_t written;
+  Outcome outcome;
+};
+
 // What a conversion produced: `bytes` is either a view of the input (owned
-// stays empty) or the contents of `owned`.
+// stays empty) or the contents of `owned`; empty when out of memory.
 struct Converted {
   std::span<const uint8_t> bytes;
   ByteBuffer owned;
   bool is_view = false;
-  // Decoding: the decoder met malformed input. Encoding: a code point had
-  // no representation in the output encoding.
-  bool flagged = false;
-  // Memory for the output could not be obtained; bytes is then empty.
-  bool out_of_memory = false;
+  Outcome outcome = Outcome::Complete;
 };
 
 // Decodes all of `input` (no BOM handling; the end of `input` is the end of
 // the stream) in replacement mode. The text is always well-formed UTF-8.
 Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input);
 
+// https://encoding.spec.whatwg.org/#decode
+// A byte order mark at the start of `bytes` picks the encoding instead of
+// `encoding` and is dropped; the rest is decoded as decode_to_utf8 does.
+Converted decode(EncodingHandle encoding, std::span<const uint8_t> bytes);
+
 // Encodes UTF-8 `text` with the encoding's output encoding. Code points
 // without a representation are written as HTML decimal character references
-// and set `flagged`. When the output encoding is UTF-8 the text comes back
-// as it is; other encoders read malformed UTF-8 as U+FFFD.
+// and make the outcome Unmappable. When the output encoding is UTF-8 the
+// text comes back as it is; other encoders read malformed UTF-8 as U+FFFD.
 Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> text);
 
 }  // namespace strictcodec::charset

@@ -119,4 +119,18 @@ template <class EncodeOne, class PairBytes = NoPairBytes>
   return true;
 }
 
+// An encoder's result from its loop: `loop(unmappable)` encodes, sets
+// `unmappable` when it writes a character reference, and answers false when
+// memory runs out. Each encoder's loop is a function of its own
+// ([[gnu::noinline]]) that keeps the flag in its caller's memory, where
+// setting it costs the loop nothing; a flag of the loop's own takes one of
+// its registers (about 7% more instructions in the single-byte encoder).
+template <class Loop>
+CodecResult encoder_result(ByteBuffer& out, Loop loop) {
+  const size_t start = out.size();
+  bool unmappable = false;
+  if (!loop(unmappable)) return {0, Outcome::OutOfMemory};
+  return {out.size() - start, unmappable ? Outcome::Unmappable : Outcome::Complete};
+}
+
 }  // namespace strictcodec::charset

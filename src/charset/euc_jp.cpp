@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "charset/ascii.h"
+#include "charset/decode_driver.h"
 #include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/jis.h"
@@ -15,123 +16,65 @@ namespace strictcodec::charset {
 
 namespace {
 
-inline bool in_range(uint32_t value, uint32_t first, uint32_t last) { return value - first <= last - first; }
-
 // Leads and trails 0xA1 to 0xFE: index jis0208 in rows of 94.
 constexpr PairLayout kPairLayout = make_pair_layout<jis::Jis0208Rows>(
-    [](int lead) { return lead >= 0xA1 && lead <= 0xFE ? (lead - 0xA1) * int{jis::Jis0208Rows::kStride} : -1; },
-    [](int trail) { return trail >= 0xA1 && trail <= 0xFE ? trail - 0xA1 : -1; });
+    [](int lead) { return in_range(lead, 0xA1, 0xFE) ? (lead - 0xA1) * int{jis::Jis0208Rows::kStride} : -1; },
+    [](int trail) { return in_range(trail, 0xA1, 0xFE) ? trail - 0xA1 : -1; });
 static_assert(pair_layout_fits<jis::Jis0208Rows>(kPairLayout));
 
 // https://encoding.spec.whatwg.org/#euc-jp-decoder
-// Read with a position instead of the lead and JIS0212 states: restoring an
-// ASCII byte to the queue is resuming at it, and the end of the input inside
-// a sequence is one error for everything left. Every step writes at most
-// three bytes per byte it consumes. kFast puts the fast step before the
-// full decoder, which then sees only what the step leaves.
-template <bool kFast>
-size_t decode_euc_jp_with(Bytes input, uint8_t* out, bool& had_errors) {
-  const uint8_t* in = input.data();
-  size_t size = input.size();
-  size_t pos = 0;
-  uint8_t* o = out;
-  auto error = [&] {
-    o += write_replacement(o);
-    had_errors = true;
-  };
-  while (pos < size) {
-    if constexpr (kFast) {
-      decode_ascii_and_pairs(kPairLayout, jis_tables::kJis0208, in, size, pos, o);
-      if (pos == size) break;
-    }
-    uint32_t byte = in[pos];
-    if (byte < 0x80) {
-      *o++ = static_cast<uint8_t>(byte);
-      ++pos;
-      continue;
-    }
-    if (in_range(byte, 0xA1, 0xFE)) {
-      if (size - pos < 2) {
-        error();
-        break;
-      }
-      uint32_t trail = in[pos + 1];
-      // At least two input bytes for this character and at most three
-      // bytes written per input byte before it: room for write_entry's
-      // four bytes.
-      size_t written =
-          in_range(trail, 0xA1, 0xFE) ? write_entry(jis::jis0208_entry((byte - 0xA1) * 94 + (trail - 0xA1)), o) : 0;
-      if (written != 0) {
-        o += written;
-        pos += 2;
-        continue;
-      }
-      error();
-      pos += trail < 0x80 ? 1 : 2;
-      continue;
-    }
-    if (byte == 0x8E) {
-      if (size - pos < 2) {
-        error();
-        break;
-      }
-      uint32_t trail = in[pos + 1];
-      if (in_range(trail, 0xA1, 0xDF)) {
-        o += write_utf8(0xFF61 - 0xA1 + trail, o);
-        pos += 2;
-        continue;
-      }
-      // 0x8E is no lead of a two-byte pointer.
-      error();
-      pos += trail < 0x80 ? 1 : 2;
-      continue;
-    }
-    if (byte == 0x8F) {
-      if (size - pos < 2) {
-        error();
-        break;
-      }
-      uint32_t second = in[pos + 1];
-      if (!in_range(second, 0xA1, 0xFE)) {
-        // 0x8F is then read as the lead of a two-byte pointer, which it
-        // is not.
-        error();
-        pos += second < 0x80 ? 1 : 2;
-        continue;
-      }
-      if (size - pos < 3) {
-        error();
-        break;
-      }
-      uint32_t third = in[pos + 2];
-      char32_t cp = in_range(third, 0xA1, 0xFE) ? jis::jis0212_code_point((second - 0xA1) * 94 + (third - 0xA1)) : 0;
-      if (cp != 0) {
-        o += write_utf8_padded(cp, o);
-        pos += 3;
-        continue;
-      }
-      error();
-      pos += third < 0x80 ? 2 : 3;
-      continue;
-    }
-    error();
-    ++pos;
+// A whole sequence is one step: the lead state and the JIS0212 flag are the
+// step looking ahead. Restoring an ASCII byte to the queue is not consuming
+// it, and the end of the input inside a sequence is one error for
+// everything left.
+struct EucJpSteps {
+  using State = NoState;
+
+  static void fast(State&, const uint8_t* in, size_t size, size_t& pos, uint8_t*& o) {
+    decode_ascii_and_pairs(kPairLayout, jis_tables::kJis0208, in, size, pos, o);
   }
-  return static_cast<size_t>(o - out);
-}
+
+  static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
+    const uint32_t lead = p[0];
+    // 6.
+    if (lead < 0x80) return out.wrote(1, write_utf8(lead, out.at()));
+    // 8.
+    if (lead != 0x8E && lead != 0x8F && !in_range(lead, 0xA1, 0xFE)) return out.error(1);
+    // 1: the end of the queue with a lead byte pending.
+    if (left < 2) return out.error(1);
+    const uint32_t byte = p[1];
+    // 3.
+    if (lead == 0x8E && in_range(byte, 0xA1, 0xDF)) return out.wrote(2, write_utf8(0xFF61 - 0xA1 + byte, out.at()));
+    // 4: a JIS X 0212 character, whose lead is the byte after 0x8F.
+    if (lead == 0x8F && in_range(byte, 0xA1, 0xFE)) {
+      if (left < 3) return out.error(2);
+      const uint32_t trail = p[2];
+      // 5.
+      const char32_t cp =
+          in_range(trail, 0xA1, 0xFE) ? jis::jis0212_code_point((byte - 0xA1) * 94 + (trail - 0xA1)) : 0;
+      if (cp != 0) return out.wrote(3, write_utf8_padded(cp, out.at()));
+      return out.error(trail < 0x80 ? 2 : 3);
+    }
+    // 5: a lead of index jis0208 (0x8E and 0x8F are none).
+    if (in_range(lead, 0xA1, 0xFE) && in_range(byte, 0xA1, 0xFE)) {
+      const size_t written = write_entry(jis::jis0208_entry((lead - 0xA1) * 94 + (byte - 0xA1)), out.at());
+      if (written != 0) return out.wrote(2, written);
+    }
+    // An ASCII byte is restored to the queue.
+    return out.error(byte < 0x80 ? 1 : 2);
+  }
+};
 
 }  // namespace
 
-size_t decode_euc_jp(Bytes input, uint8_t* out, bool& had_errors) {
-  return decode_euc_jp_with<true>(input, out, had_errors);
-}
+CodecResult decode_euc_jp(Bytes input, uint8_t* out) { return decode_with<EucJpSteps, true>(input, out); }
 
-size_t decode_euc_jp_plain(Bytes input, uint8_t* out, bool& had_errors) {
-  return decode_euc_jp_with<false>(input, out, had_errors);
-}
+CodecResult decode_euc_jp_plain(Bytes input, uint8_t* out) { return decode_with<EucJpSteps, false>(input, out); }
+
+namespace {
 
 // https://encoding.spec.whatwg.org/#euc-jp-encoder
-bool encode_euc_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
+[[gnu::noinline]] bool encode_euc_jp_loop(Bytes text, ByteBuffer& out, bool& unmappable) {
   // A mapped code point never takes more bytes here than in UTF-8.
   return encode_without_state(text, out, unmappable, [](char32_t cp, ByteWriter& writer, size_t) {
     if (cp == 0xA5) {
@@ -152,6 +95,12 @@ bool encode_euc_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
     // go the general way above.
     return jis::jis0208_row_cell_of_block(block, low, 0xA1);
   });
+}
+
+}  // namespace
+
+CodecResult encode_euc_jp(Bytes text, ByteBuffer& out) {
+  return encoder_result(out, [&](bool& unmappable) { return encode_euc_jp_loop(text, out, unmappable); });
 }
 
 }  // namespace strictcodec::charset

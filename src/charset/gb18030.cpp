@@ -5,6 +5,7 @@
 
 #include "charset/ascii.h"
 #include "charset/code_point_table.h"
+#include "charset/decode_driver.h"
 #include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/pair_run.h"
@@ -15,8 +16,6 @@ namespace strictcodec::charset {
 namespace {
 
 namespace tables = gb18030_tables;
-
-constexpr bool in_range(uint8_t byte, uint8_t low, uint8_t high) { return byte >= low && byte <= high; }
 
 // U+0000 is never the answer of a lookup below, so it stands for null.
 constexpr char32_t kNoCodePoint = 0;
@@ -58,112 +57,68 @@ constexpr PairLayout kPairLayout = make_pair_layout<Rows>(
 static_assert(pair_layout_fits<Rows>(kPairLayout));
 
 // https://encoding.spec.whatwg.org/#gb18030-decoder
-// Read with a position instead of the first/second/third state: restoring
-// bytes to the queue is resuming one byte after the lead, and the end of
-// the input inside a sequence is one error for everything left. kFast puts
-// the fast step before the full decoder, which then sees only what the
-// step leaves.
-template <bool kFast>
-size_t decode_gb18030_with(Bytes input, uint8_t* out, bool& had_errors) {
-  const uint8_t* in = input.data();
-  const size_t size = input.size();
-  size_t pos = 0;
-  uint8_t* o = out;
-  auto error = [&] {
-    o += write_replacement(o);
-    had_errors = true;
-  };
-  while (pos < size) {
-    if constexpr (kFast) {
-      decode_ascii_and_pairs(kPairLayout, tables::kDecode, in, size, pos, o);
-      if (pos == size) break;
-    }
-    const uint8_t first = in[pos];
-    if (first < 0x80) {
-      *o++ = first;
-      ++pos;
-      continue;
-    }
-    if (first == 0x80) {
-      o += write_utf8(0x20AC, o);
-      ++pos;
-      continue;
-    }
-    if (first == 0xFF) {
-      error();
-      ++pos;
-      continue;
-    }
-    const size_t left = size - pos;
-    if (left < 2) {
-      error();
-      break;
-    }
-    const uint8_t second = in[pos + 1];
-    if (in_range(second, 0x30, 0x39)) {
-      if (left < 3) {
-        error();
-        break;
-      }
-      const uint8_t third = in[pos + 2];
-      if (!in_range(third, 0x81, 0xFE)) {
-        error();  // second and third are read again
-        ++pos;
-        continue;
-      }
-      if (left < 4) {
-        error();
-        break;
-      }
-      const uint8_t fourth = in[pos + 3];
-      if (!in_range(fourth, 0x30, 0x39)) {
-        error();  // second, third and fourth are read again
-        ++pos;
-        continue;
-      }
-      // At most 125 * 12600 + 12599, far below 2^32.
-      uint32_t pointer = (uint32_t{first} - 0x81) * (10 * 126 * 10) + (uint32_t{second} - 0x30) * (10 * 126) +
-                         (uint32_t{third} - 0x81) * 10 + (uint32_t{fourth} - 0x30);
-      pos += 4;
-      char32_t cp = ranges_code_point(pointer);
-      if (cp == kNoCodePoint) {
-        error();
-      } else {
-        o += write_utf8(cp, o);
-      }
-      continue;
-    }
-    if (in_range(second, 0x40, 0x7E) || in_range(second, 0x80, 0xFE)) {
-      const uint8_t offset = second < 0x7F ? 0x40 : 0x41;
-      // Two input bytes for at most three output bytes leave room for
-      // write_entry's fourth.
-      const size_t written = write_entry(Rows::entry(tables::kDecode, (first - 0x81) * 190 + (second - offset)), o);
-      if (written != 0) {
-        o += written;
-        pos += 2;
-        continue;
-      }
-    }
-    error();
-    pos += second < 0x80 ? 1 : 2;  // an ASCII trail is read again
+// A whole sequence is one step: the first, second and third states are the
+// step looking ahead. Restoring bytes to the queue is consuming only the
+// first, and the end of the input inside a sequence is one error for
+// everything left.
+struct Gb18030Steps {
+  using State = NoState;
+
+  static void fast(State&, const uint8_t* in, size_t size, size_t& pos, uint8_t*& o) {
+    decode_ascii_and_pairs(kPairLayout, tables::kDecode, in, size, pos, o);
   }
-  return static_cast<size_t>(o - out);
-}
+
+  static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
+    const uint32_t first = p[0];
+    // 6.
+    if (first < 0x80) return out.wrote(1, write_utf8(first, out.at()));
+    // 7.
+    if (first == 0x80) return out.wrote(1, write_utf8(0x20AC, out.at()));
+    // 9.
+    if (first == 0xFF) return out.error(1);
+    // 2: the end of the queue inside a sequence.
+    if (left < 2) return out.error(static_cast<uint32_t>(left));
+    const uint32_t second = p[1];
+    if (in_range(second, 0x30, 0x39)) {
+      if (left < 3) return out.error(static_cast<uint32_t>(left));
+      // 4: second, third and what follows are read again.
+      const uint32_t third = p[2];
+      if (!in_range(third, 0x81, 0xFE)) return out.error(1);
+      if (left < 4) return out.error(static_cast<uint32_t>(left));
+      // 3.
+      const uint32_t fourth = p[3];
+      if (!in_range(fourth, 0x30, 0x39)) return out.error(1);
+      // At most 125 * 12600 + 12599, far below 2^32.
+      const uint32_t pointer = (first - 0x81) * (10 * 126 * 10) + (second - 0x30) * (10 * 126) +
+                               (third - 0x81) * 10 + (fourth - 0x30);
+      const char32_t cp = ranges_code_point(pointer);
+      if (cp == kNoCodePoint) return out.error(4);
+      return out.wrote(4, write_utf8(cp, out.at()));
+    }
+    // 5.
+    if (in_range(second, 0x40, 0x7E) || in_range(second, 0x80, 0xFE)) {
+      const uint32_t offset = second < 0x7F ? 0x40 : 0x41;
+      const uint32_t pointer = (first - 0x81) * 190 + (second - offset);
+      const size_t written = write_entry(Rows::entry(tables::kDecode, pointer), out.at());
+      if (written != 0) return out.wrote(2, written);
+    }
+    // An ASCII byte is restored to the queue.
+    return out.error(second < 0x80 ? 1 : 2);
+  }
+};
 
 }  // namespace
 
-size_t decode_gb18030(Bytes input, uint8_t* out, bool& had_errors) {
-  return decode_gb18030_with<true>(input, out, had_errors);
-}
+CodecResult decode_gb18030(Bytes input, uint8_t* out) { return decode_with<Gb18030Steps, true>(input, out); }
 
-size_t decode_gb18030_plain(Bytes input, uint8_t* out, bool& had_errors) {
-  return decode_gb18030_with<false>(input, out, had_errors);
-}
+CodecResult decode_gb18030_plain(Bytes input, uint8_t* out) { return decode_with<Gb18030Steps, false>(input, out); }
+
+namespace {
 
 // https://encoding.spec.whatwg.org/#gb18030-encoder
 // The Private Use table and index gb18030 are one lookup (tables::kEncode),
 // which has nothing for U+E5E5.
-bool encode_gb18030(Bytes text, bool gbk, ByteBuffer& out, bool& unmappable) {
+[[gnu::noinline]] bool encode_gb18030_loop(Bytes text, bool gbk, ByteBuffer& out, bool& unmappable) {
   return encode_without_state(text, out, unmappable, [gbk](char32_t cp, ByteWriter& writer, size_t left) {
     if (uint16_t bytes = lookup_code_point(tables::kEncodeIndex, tables::kEncodeBlocks, cp); bytes != 0) {
       if (gbk && cp == 0x20AC) {
@@ -191,6 +146,12 @@ bool encode_gb18030(Bytes text, bool gbk, ByteBuffer& out, bool& unmappable) {
     const uint16_t bytes = lookup_block(tables::kEncodeIndex, tables::kEncodeBlocks, block, low);
     return gbk && bytes == 0xA2E3 ? 0 : bytes;
   });
+}
+
+}  // namespace
+
+CodecResult encode_gb18030(Bytes text, bool gbk, ByteBuffer& out) {
+  return encoder_result(out, [&](bool& unmappable) { return encode_gb18030_loop(text, gbk, out, unmappable); });
 }
 
 }  // namespace strictcodec::charset

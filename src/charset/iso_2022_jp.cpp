@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "charset/ascii.h"
+#include "charset/decode_driver.h"
 #include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/jis.h"
@@ -13,214 +14,136 @@ namespace strictcodec::charset {
 
 namespace {
 
-inline bool in_range(uint32_t value, uint32_t first, uint32_t last) { return value - first <= last - first; }
-
-inline bool is_shift_or_escape(uint32_t value) { return value == 0x0E || value == 0x0F || value == 0x1B; }
-
 constexpr uint8_t kEsc = 0x1B;
 
-enum class DecoderState : uint8_t { Ascii, Roman, Katakana, LeadByte, TrailByte, EscapeStart, Escape };
+// The sets the decoder's output state can be: its ASCII, Roman, katakana
+// and leading byte states.
+enum class Set : uint8_t { Ascii, Roman, Katakana, Jis0208, None };
 
-// The set that ESC `lead` `byte` selects, or DecoderState::Escape when the
-// bytes are no escape sequence of the decoder.
-inline DecoderState escape_target(uint32_t lead, uint32_t byte) {
-  if (lead == 0x28) {
-    if (byte == 0x42) return DecoderState::Ascii;
-    if (byte == 0x4A) return DecoderState::Roman;
-    if (byte == 0x49) return DecoderState::Katakana;
-  } else if (lead == 0x24 && (byte == 0x40 || byte == 0x42)) {
-    return DecoderState::LeadByte;
+// The set that ESC `leading` `byte` selects, or Set::None when the bytes
+// are no escape sequence of the decoder.
+inline Set escape_target(uint32_t leading, uint32_t byte) {
+  if (leading == 0x28) {
+    if (byte == 0x42) return Set::Ascii;
+    if (byte == 0x4A) return Set::Roman;
+    if (byte == 0x49) return Set::Katakana;
+  } else if (leading == 0x24 && (byte == 0x40 || byte == 0x42)) {
+    return Set::Jis0208;
   }
-  return DecoderState::Escape;
+  return Set::None;
 }
+
+// https://encoding.spec.whatwg.org/#iso-2022-jp-decoder
+// An escape sequence and a two-byte character are one step each: the
+// escape start, escape and trailing byte states are the step looking
+// ahead, and restoring bytes to the queue is consuming only the first. The
+// state left is the output state, the set. The output flag is true exactly
+// when nothing was consumed since an escape sequence that selected a set,
+// so it is kept as where that sequence ended.
+struct Iso2022JpSteps {
+  struct State {
+    Set set = Set::Ascii;
+    const uint8_t* after_escape = nullptr;
+  };
+
+  // Runs of ASCII in the ASCII set, of pairs in the two-byte set, and the
+  // escape sequences between them. They stop at anything else, and at an
+  // escape sequence right after another one, for the step to take.
+  static void fast(State& state, const uint8_t* in, size_t size, size_t& pos, uint8_t*& o) {
+    const uint8_t* p = in + pos;
+    const uint8_t* const end = in + size;
+    uint8_t* w = o;
+    for (;;) {
+      if (state.set == Set::Ascii) {
+        const size_t run = iso_2022_jp_plain_prefix(p, static_cast<size_t>(end - p));
+        std::memcpy(w, p, run);
+        w += run;
+        p += run;
+      } else if (state.set == Set::Jis0208) {
+        // Pairs whose entry holds UTF-8 bytes; any other one is left to the
+        // step. Bytes 0x21 to 0x7E are rows and cells of index jis0208.
+        while (end - p >= 2) {
+          const uint32_t row = p[0] - 0x21u;
+          const uint32_t cell = p[1] - 0x21u;
+          if (row >= 94 || cell >= 94) break;
+          const uint32_t entry = jis_tables::kJis0208[row * jis::Jis0208Rows::kStride + cell];
+          if (entry >= kNotUtf8Word) break;
+          store_utf8_word(entry, w);
+          w += 3;
+          p += 2;
+        }
+      }
+      if (end - p < 3 || p[0] != kEsc || p == state.after_escape) break;
+      const Set next = escape_target(p[1], p[2]);
+      if (next == Set::None) break;
+      select(state, next, p);
+      p += 3;
+    }
+    pos = static_cast<size_t>(p - in);
+    o = w;
+  }
+
+  static uint32_t step(State& state, const uint8_t* p, size_t left, DecodeOutput& out) {
+    const uint32_t byte = p[0];
+    if (byte == kEsc) return escape(state, p, left, out);
+    switch (state.set) {
+      case Set::Ascii:
+        break;
+      case Set::Roman:
+        if (byte == 0x5C) return out.wrote(1, write_utf8(0xA5, out.at()));
+        if (byte == 0x7E) return out.wrote(1, write_utf8(0x203E, out.at()));
+        break;
+      case Set::Katakana:
+        if (in_range(byte, 0x21, 0x5F)) return out.wrote(1, write_utf8(0xFF61 - 0x21 + byte, out.at()));
+        return out.error(1);
+      case Set::Jis0208: {
+        if (!in_range(byte, 0x21, 0x7E)) return out.error(1);
+        // Trailing byte: the end of the queue or an ESC after the lead is
+        // an error for the lead alone.
+        if (left < 2 || p[1] == kEsc) return out.error(1);
+        const uint32_t trail = p[1];
+        if (!in_range(trail, 0x21, 0x7E)) return out.error(2);
+        const size_t written = write_entry(jis::jis0208_entry((byte - 0x21) * 94 + (trail - 0x21)), out.at());
+        return written != 0 ? out.wrote(2, written) : out.error(2);
+      }
+      case Set::None:
+        return out.error(1);
+    }
+    // ASCII and Roman: the other ASCII bytes but SO, SI and ESC.
+    if (byte < 0x80 && !is_iso_2022_jp_control(byte)) return out.wrote(1, write_utf8(byte, out.at()));
+    return out.error(1);
+  }
+
+  // Escape start and escape: a sequence that selects a set switches to it,
+  // an error when it follows another one directly; anything else is an error
+  // for the ESC alone, and what follows it is read again in the set.
+  static uint32_t escape(State& state, const uint8_t* p, size_t left, DecodeOutput& out) {
+    const Set next = left >= 3 ? escape_target(p[1], p[2]) : Set::None;
+    if (next == Set::None) return out.error(1);
+    const bool output = p == state.after_escape;
+    select(state, next, p);
+    return output ? out.error(3) : out.wrote(3, 0);
+  }
+
+  // The escape sequence at `escape` selects `set`.
+  static void select(State& state, Set set, const uint8_t* escape) {
+    state.set = set;
+    state.after_escape = escape + 3;
+  }
+};
 
 }  // namespace
 
-// https://encoding.spec.whatwg.org/#iso-2022-jp-decoder
-size_t decode_iso_2022_jp(Bytes input, uint8_t* out, bool& had_errors) {
-  const uint8_t* in = input.data();
-  size_t size = input.size();
-  size_t pos = 0;
-  uint8_t* o = out;
-  DecoderState state = DecoderState::Ascii;
-  DecoderState output_state = DecoderState::Ascii;
-  uint8_t leading = 0;
-  // True right after an escape sequence that selected a set. Another escape
-  // sequence then is an error: the first one was followed by no character.
-  bool output = false;
+CodecResult decode_iso_2022_jp(Bytes input, uint8_t* out) { return decode_with<Iso2022JpSteps, true>(input, out); }
 
-  auto error = [&] {
-    o += write_replacement(o);
-    had_errors = true;
-  };
-
-  // End of input is handled by the same switch as a byte, because the
-  // escape states put bytes back and the decoder then carries on with them.
-  for (;;) {
-    if (state == DecoderState::Ascii && pos < size) {
-      size_t run = iso_2022_jp_plain_prefix(in + pos, size - pos);
-      if (run != 0) {
-        std::memcpy(o, in + pos, run);
-        o += run;
-        pos += run;
-        output = false;
-      }
-    }
-    if (state == DecoderState::LeadByte) {
-      // Pairs of the two-byte set without going through the trail byte
-      // state; a pair whose entry holds no UTF-8 bytes is left to the
-      // switch. Bytes 0x21 to 0x7E are rows and cells of index jis0208.
-      while (size - pos >= 2) {
-        const uint32_t row = in[pos] - 0x21u;
-        const uint32_t cell = in[pos + 1] - 0x21u;
-        if (row >= 94 || cell >= 94) break;
-        const uint32_t entry = jis_tables::kJis0208[row * jis::Jis0208Rows::kStride + cell];
-        if (entry >= kNotUtf8Word) break;
-        // Two input bytes, at most three output bytes per input byte
-        // before them: room for four bytes.
-        store_utf8_word(entry, o);
-        o += 3;
-        pos += 2;
-        output = false;
-      }
-    }
-    if (state != DecoderState::TrailByte && state != DecoderState::EscapeStart && state != DecoderState::Escape &&
-        size - pos >= 3 && in[pos] == kEsc) {
-      // A whole escape sequence that selects a set, as the escape start and
-      // escape states would take it.
-      DecoderState next = escape_target(in[pos + 1], in[pos + 2]);
-      if (next != DecoderState::Escape) {
-        state = next;
-        output_state = next;
-        if (output) error();
-        output = true;
-        pos += 3;
-        continue;
-      }
-    }
-    bool end = pos == size;
-    uint32_t byte = end ? 0 : in[pos++];
-    switch (state) {
-      case DecoderState::Ascii:
-        if (end) return static_cast<size_t>(o - out);
-        if (byte == kEsc) {
-          state = DecoderState::EscapeStart;
-        } else if (byte < 0x80 && !is_shift_or_escape(byte)) {
-          output = false;
-          *o++ = static_cast<uint8_t>(byte);
-        } else {
-          output = false;
-          error();
-        }
-        break;
-
-      case DecoderState::Roman:
-        if (end) return static_cast<size_t>(o - out);
-        if (byte == kEsc) {
-          state = DecoderState::EscapeStart;
-        } else if (byte == 0x5C) {
-          output = false;
-          o += write_utf8(0xA5, o);
-        } else if (byte == 0x7E) {
-          output = false;
-          o += write_utf8(0x203E, o);
-        } else if (byte < 0x80 && !is_shift_or_escape(byte)) {
-          output = false;
-          *o++ = static_cast<uint8_t>(byte);
-        } else {
-          output = false;
-          error();
-        }
-        break;
-
-      case DecoderState::Katakana:
-        if (end) return static_cast<size_t>(o - out);
-        if (byte == kEsc) {
-          state = DecoderState::EscapeStart;
-        } else if (in_range(byte, 0x21, 0x5F)) {
-          output = false;
-          o += write_utf8(0xFF61 - 0x21 + byte, o);
-        } else {
-          output = false;
-          error();
-        }
-        break;
-
-      case DecoderState::LeadByte:
-        if (end) return static_cast<size_t>(o - out);
-        if (byte == kEsc) {
-          state = DecoderState::EscapeStart;
-        } else if (in_range(byte, 0x21, 0x7E)) {
-          output = false;
-          leading = static_cast<uint8_t>(byte);
-          state = DecoderState::TrailByte;
-        } else {
-          output = false;
-          error();
-        }
-        break;
-
-      case DecoderState::TrailByte:
-        if (!end && byte == kEsc) {
-          // The output state stays "lead byte", where a failed escape returns.
-          state = DecoderState::EscapeStart;
-          error();
-        } else if (!end && in_range(byte, 0x21, 0x7E)) {
-          state = DecoderState::LeadByte;
-          uint32_t pointer = (leading - 0x21u) * 94 + (byte - 0x21u);
-          // The lead byte wrote nothing and at most three bytes were written per
-          // input byte before it: room for write_entry's four bytes.
-          size_t written = write_entry(jis::jis0208_entry(pointer), o);
-          if (written == 0) {
-            error();
-          } else {
-            o += written;
-          }
-        } else {
-          state = DecoderState::LeadByte;
-          error();
-        }
-        break;
-
-      case DecoderState::EscapeStart:
-        if (!end && (byte == 0x24 || byte == 0x28)) {
-          leading = static_cast<uint8_t>(byte);
-          state = DecoderState::Escape;
-          break;
-        }
-        if (!end) --pos;
-        output = false;
-        state = output_state;
-        error();
-        break;
-
-      case DecoderState::Escape: {
-        uint8_t lead = leading;
-        leading = 0;
-        // At the end, byte is 0, which selects nothing.
-        DecoderState next = escape_target(lead, byte);
-        if (next != DecoderState::Escape) {
-          state = next;
-          output_state = next;
-          bool previous = output;
-          output = true;
-          if (previous) error();
-          break;
-        }
-        // The lead ($ or "(") and the byte after it are read again in the
-        // state before the escape; they are the two bytes before pos.
-        pos -= end ? 1 : 2;
-        output = false;
-        state = output_state;
-        error();
-        break;
-      }
-    }
-  }
+CodecResult decode_iso_2022_jp_plain(Bytes input, uint8_t* out) {
+  return decode_with<Iso2022JpSteps, false>(input, out);
 }
 
+namespace {
+
 // https://encoding.spec.whatwg.org/#iso-2022-jp-encoder
-bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
+[[gnu::noinline]] bool encode_iso_2022_jp_loop(Bytes text, ByteBuffer& out, bool& unmappable) {
   enum class State : uint8_t { Ascii, Roman, Jis0208 };
   // Worst case for one code point: ESC ( B then a character reference.
   constexpr size_t kMaxPerCodePoint = 3 + kMaxCharRef;
@@ -260,7 +183,7 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
     // Each pass either writes the code point (or its error) and leaves, or
     // switches state and goes round again with the same code point.
     for (;;) {
-      if (state != State::Jis0208 && is_shift_or_escape(cp)) {
+      if (state != State::Jis0208 && is_iso_2022_jp_control(cp)) {
         // Reported as U+FFFD: the character reference must not carry the
         // control's own number.
         unmappable = true;
@@ -313,6 +236,12 @@ bool encode_iso_2022_jp(Bytes text, ByteBuffer& out, bool& unmappable) {
     escape(0x28, 0x42);
   }
   return true;
+}
+
+}  // namespace
+
+CodecResult encode_iso_2022_jp(Bytes text, ByteBuffer& out) {
+  return encoder_result(out, [&](bool& unmappable) { return encode_iso_2022_jp_loop(text, out, unmappable); });
 }
 
 }  // namespace strictcodec::charset

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "charset/charset.h"
+#include "charset/family_table.h"
 #include "charset/tables/encodings.h"
 
 namespace strictcodec::charset {
@@ -54,15 +55,11 @@ EncodingHandle utf16le_encoding() { return &tables::kEncodings[tables::kUtf16LeI
 EncodingHandle utf16be_encoding() { return &tables::kEncodings[tables::kUtf16BeIndex]; }
 
 // https://encoding.spec.whatwg.org/#output-encodings
+// The families without an encoder (UTF-16, replacement, UTF-8 itself)
+// encode as UTF-8.
 EncodingHandle output_encoding(EncodingHandle encoding) {
-  switch (encoding->family) {
-    case Family::Replacement:
-    case Family::Utf16Le:
-    case Family::Utf16Be:
-      return utf8_encoding();
-    default:
-      return encoding;
-  }
+  return kFamilyColumn<&FamilyCodec::encode>[static_cast<size_t>(encoding->family)] == nullptr ? utf8_encoding()
+                                                                                             : encoding;
 }
 
 // https://encoding.spec.whatwg.org/#bom-sniff

@@ -137,12 +137,4 @@ stop:
   output = o;
 }
 
-// The decoders that take the step, without it: the full decoders alone,
-// which the tests hold the fast ones against.
-size_t decode_shift_jis_plain(Bytes input, uint8_t* out, bool& had_errors);
-size_t decode_gb18030_plain(Bytes input, uint8_t* out, bool& had_errors);
-size_t decode_big5_plain(Bytes input, uint8_t* out, bool& had_errors);
-size_t decode_euc_kr_plain(Bytes input, uint8_t* out, bool& had_errors);
-size_t decode_euc_jp_plain(Bytes input, uint8_t* out, bool& had_errors);
-
 }  // namespace strictcodec::charset

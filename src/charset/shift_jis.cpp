@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "charset/ascii.h"
+#include "charset/decode_driver.h"
 #include "charset/encoder_loop.h"
 #include "charset/families.h"
 #include "charset/jis.h"
@@ -15,107 +16,75 @@ namespace strictcodec::charset {
 
 namespace {
 
-inline bool in_range(uint32_t value, uint32_t first, uint32_t last) { return value - first <= last - first; }
-
 constexpr uint32_t kEudcFirst = 8836;
 constexpr uint32_t kEudcLast = 10715;
 
 // Pairs of leads 0x81 to 0x9F, 0xE0 to 0xEF and 0xFA to 0xFC: the
 // pointers of index jis0208 outside the end-user-defined range, which leads
-// 0xF0 to 0xF9 leave to the full decoder. The 188 trails of a lead are two
+// 0xF0 to 0xF9 leave to the full step. The 188 trails of a lead are two
 // rows of the table.
 constexpr PairLayout kPairLayout = make_pair_layout<jis::Jis0208Rows>(
     [](int lead) {
       constexpr int kLeadRows = 2 * jis::Jis0208Rows::kStride;
-      if (lead >= 0x81 && lead <= 0x9F) return (lead - 0x81) * kLeadRows;
-      if ((lead >= 0xE0 && lead <= 0xEF) || (lead >= 0xFA && lead <= 0xFC)) return (lead - 0xC1) * kLeadRows;
+      if (in_range(lead, 0x81, 0x9F)) return (lead - 0x81) * kLeadRows;
+      if (in_range(lead, 0xE0, 0xEF) || in_range(lead, 0xFA, 0xFC)) return (lead - 0xC1) * kLeadRows;
       return -1;
     },
     [](int trail) {
       int cell = -1;
-      if (trail >= 0x40 && trail <= 0x7E) cell = trail - 0x40;
-      if (trail >= 0x80 && trail <= 0xFC) cell = trail - 0x41;
+      if (in_range(trail, 0x40, 0x7E)) cell = trail - 0x40;
+      if (in_range(trail, 0x80, 0xFC)) cell = trail - 0x41;
       return cell < 94 ? cell : cell + 1;
     });
 static_assert(pair_layout_fits<jis::Jis0208Rows>(kPairLayout));
 
 // https://encoding.spec.whatwg.org/#shift_jis-decoder
-// Read with a position instead of the lead state: restoring an ASCII trail
-// to the queue is resuming one byte after the lead. Every step writes at
-// most three bytes per byte it consumes. kFast puts the fast step before
-// the full decoder, which then sees only what the step leaves.
-template <bool kFast>
-size_t decode_shift_jis_with(Bytes input, uint8_t* out, bool& had_errors) {
-  const uint8_t* in = input.data();
-  size_t size = input.size();
-  size_t pos = 0;
-  uint8_t* o = out;
-  while (pos < size) {
-    if constexpr (kFast) {
-      decode_ascii_and_pairs(kPairLayout, jis_tables::kJis0208, in, size, pos, o);
-      if (pos == size) break;
-    }
-    uint32_t byte = in[pos];
-    if (byte < 0x80) {
-      *o++ = static_cast<uint8_t>(byte);
-      ++pos;
-      continue;
-    }
-    if (in_range(byte, 0x81, 0x9F) || in_range(byte, 0xE0, 0xFC)) {
-      if (size - pos < 2) {
-        // End of queue with a lead byte pending.
-        o += write_replacement(o);
-        had_errors = true;
-        break;
-      }
-      uint32_t trail = in[pos + 1];
-      size_t written = 0;
-      if (in_range(trail, 0x40, 0x7E) || in_range(trail, 0x80, 0xFC)) {
-        uint32_t offset = trail < 0x7F ? 0x40 : 0x41;
-        uint32_t lead_offset = byte < 0xA0 ? 0x81 : 0xC1;
-        uint32_t pointer = (byte - lead_offset) * 188 + trail - offset;
-        // At least two input bytes for this character and at most three
-        // bytes written per input byte before it: room for four bytes.
-        // Windows' end-user-defined characters are in the Private Use Area.
-        written = in_range(pointer, kEudcFirst, kEudcLast) ? write_utf8(0xE000 - kEudcFirst + pointer, o)
-                                                           : write_entry(jis::jis0208_entry(pointer), o);
-      }
-      if (written != 0) {
-        o += written;
-        pos += 2;
-        continue;
-      }
-      // An ASCII byte is not part of the broken pair: it is read again.
-      pos += trail < 0x80 ? 1 : 2;
-      o += write_replacement(o);
-      had_errors = true;
-      continue;
-    }
-    ++pos;
-    if (byte == 0x80) {
-      o += write_utf8(byte, o);
-    } else if (in_range(byte, 0xA1, 0xDF)) {
-      o += write_utf8(0xFF61 - 0xA1 + byte, o);
-    } else {
-      o += write_replacement(o);
-      had_errors = true;
-    }
+// A lead byte and its trail are one step: the lead state is the step
+// looking one byte ahead.
+struct ShiftJisSteps {
+  using State = NoState;
+
+  static void fast(State&, const uint8_t* in, size_t size, size_t& pos, uint8_t*& o) {
+    decode_ascii_and_pairs(kPairLayout, jis_tables::kJis0208, in, size, pos, o);
   }
-  return static_cast<size_t>(o - out);
-}
+
+  static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
+    const uint32_t byte = p[0];
+    // 4. ASCII and 0x80 stand for themselves.
+    if (byte <= 0x80) return out.wrote(1, write_utf8(byte, out.at()));
+    // 5.
+    if (in_range(byte, 0xA1, 0xDF)) return out.wrote(1, write_utf8(0xFF61 - 0xA1 + byte, out.at()));
+    // 7.
+    if (!in_range(byte, 0x81, 0x9F) && !in_range(byte, 0xE0, 0xFC)) return out.error(1);
+    // 1. The end of the queue with a lead byte pending.
+    if (left < 2) return out.error(1);
+    // 3.
+    const uint32_t trail = p[1];
+    if (in_range(trail, 0x40, 0x7E) || in_range(trail, 0x80, 0xFC)) {
+      const uint32_t offset = trail < 0x7F ? 0x40 : 0x41;
+      const uint32_t lead_offset = byte < 0xA0 ? 0x81 : 0xC1;
+      const uint32_t pointer = (byte - lead_offset) * 188 + trail - offset;
+      // Windows' end-user-defined characters are in the Private Use Area.
+      const size_t written = in_range(pointer, kEudcFirst, kEudcLast)
+                                 ? write_utf8(0xE000 - kEudcFirst + pointer, out.at())
+                                 : write_entry(jis::jis0208_entry(pointer), out.at());
+      if (written != 0) return out.wrote(2, written);
+    }
+    // An ASCII trail is restored to the queue.
+    return out.error(trail < 0x80 ? 1 : 2);
+  }
+};
 
 }  // namespace
 
-size_t decode_shift_jis(Bytes input, uint8_t* out, bool& had_errors) {
-  return decode_shift_jis_with<true>(input, out, had_errors);
-}
+CodecResult decode_shift_jis(Bytes input, uint8_t* out) { return decode_with<ShiftJisSteps, true>(input, out); }
 
-size_t decode_shift_jis_plain(Bytes input, uint8_t* out, bool& had_errors) {
-  return decode_shift_jis_with<false>(input, out, had_errors);
-}
+CodecResult decode_shift_jis_plain(Bytes input, uint8_t* out) { return decode_with<ShiftJisSteps, false>(input, out); }
+
+namespace {
 
 // https://encoding.spec.whatwg.org/#shift_jis-encoder
-bool encode_shift_jis(Bytes text, ByteBuffer& out, bool& unmappable) {
+[[gnu::noinline]] bool encode_shift_jis_loop(Bytes text, ByteBuffer& out, bool& unmappable) {
   // A mapped code point never takes more bytes here than in UTF-8.
   return encode_without_state(text, out, unmappable, [](char32_t cp, ByteWriter& writer, size_t) {
     if (cp == 0x80) {
@@ -137,6 +106,12 @@ bool encode_shift_jis(Bytes text, ByteBuffer& out, bool& unmappable) {
     // the general way above.
     return jis::shift_jis_bytes_of_block(block, low);
   });
+}
+
+}  // namespace
+
+CodecResult encode_shift_jis(Bytes text, ByteBuffer& out) {
+  return encoder_result(out, [&](bool& unmappable) { return encode_shift_jis_loop(text, out, unmappable); });
 }
 
 }  // namespace strictcodec::charset

@@ -183,7 +183,6 @@ inline size_t write_char_ref(char32_t cp, uint8_t* out) {
 }
 
 // The caller has reserved kMaxCharRef bytes.
-inline void append_char_ref(char32_t cp, ByteBuffer& out) { out.commit(write_char_ref(cp, out.tail())); }
 inline void append_char_ref(char32_t cp, ByteWriter& out) { out.advance(write_char_ref(cp, out.cursor())); }
 
 }  // namespace strictcodec::charset

@@ -43,11 +43,12 @@ size_t decode_bmp_units(const uint8_t* in, size_t pairs, size_t i, uint8_t*& out
 // Every code unit writes at most three bytes (a pair writes four for two),
 // so with the room decode_to_utf8 gives, 3 per unit and 3 for the end,
 // there is always room for a padded write of a unit's three.
-size_t decode_utf16(Bytes input, bool big_endian, uint8_t* out, bool& had_errors) {
+CodecResult decode_utf16(Bytes input, bool big_endian, uint8_t* out) {
   const uint8_t* in = input.data();
   size_t size = input.size();
   size_t pairs = size / 2;
   uint8_t* o = out;
+  bool malformed = false;
   size_t i = 0;
   while (i < pairs) {
     i = big_endian ? decode_bmp_units<true>(in, pairs, i, o) : decode_bmp_units<false>(in, pairs, i, o);
@@ -67,23 +68,23 @@ size_t decode_utf16(Bytes input, bool big_endian, uint8_t* out, bool& had_errors
       // A lead surrogate in the last unit: the end of the queue decides.
       if (size % 2 == 0) {
         o += write_replacement(o);
-        had_errors = true;
-        return static_cast<size_t>(o - out);
+        malformed = true;
+        return {static_cast<size_t>(o - out), Outcome::Malformed};
       }
       // An odd byte follows: the lead and the odd byte are one error at
       // the end of the queue.
       break;
     }
     o += write_replacement(o);
-    had_errors = true;
+    malformed = true;
   }
   // End of queue with a lead byte pending (or a lead surrogate and a lead
   // byte): one error.
   if (size % 2 != 0) {
     o += write_replacement(o);
-    had_errors = true;
+    malformed = true;
   }
-  return static_cast<size_t>(o - out);
+  return {static_cast<size_t>(o - out), malformed ? Outcome::Malformed : Outcome::Complete};
 }
 
 }  // namespace strictcodec::charset

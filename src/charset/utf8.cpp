@@ -144,11 +144,12 @@ size_t utf8_valid_prefix(const uint8_t* in, size_t size) {
 // Well-formed runs are copied as they are; at each malformed spot the
 // maximal subpart of the broken sequence becomes one U+FFFD and the byte
 // that broke it is read again, as the decoder's "prepend byte" step does.
-size_t decode_utf8(Bytes input, uint8_t* out, bool& had_errors) {
+CodecResult decode_utf8(Bytes input, uint8_t* out) {
   const uint8_t* in = input.data();
   size_t size = input.size();
   size_t pos = 0;
   uint8_t* o = out;
+  bool malformed = false;
   while (pos < size) {
     size_t valid = utf8_valid_prefix(in + pos, size - pos);
     if (valid != 0) std::memcpy(o, in + pos, valid);
@@ -157,9 +158,9 @@ size_t decode_utf8(Bytes input, uint8_t* out, bool& had_errors) {
     if (pos == size) break;
     (void)read_utf8(in, size, pos);  // consumes the maximal subpart
     o += write_replacement(o);
-    had_errors = true;
+    malformed = true;
   }
-  return static_cast<size_t>(o - out);
+  return {static_cast<size_t>(o - out), malformed ? Outcome::Malformed : Outcome::Complete};
 }
 
 }  // namespace strictcodec::charset

@@ -13,6 +13,7 @@ namespace strictcodec::convert {
 using charset::ByteBuffer;
 using charset::Converted;
 using charset::EncodingHandle;
+using charset::Outcome;
 using frame::AddonError;
 using frame::ErrorStatus;
 using frame::Result;

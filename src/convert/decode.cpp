@@ -20,14 +20,9 @@ Result<ByteBuffer> decode_text(napi_env env, napi_callback_info info) {
   EncodingHandle encoding = charset::resolve_label(label->view());
   if (encoding == nullptr) return unsupported_label(label->view());
 
-  std::span<const uint8_t> payload = view->bytes();
-  if (auto bom = charset::sniff_bom(payload)) {
-    encoding = bom->encoding;
-    payload = payload.subspan(bom->length);
-  }
-  Converted decoded = charset::decode_to_utf8(encoding, payload);
-  if (decoded.out_of_memory) return out_of_memory();
-  if (decoded.flagged) {
+  Converted decoded = charset::decode(encoding, view->bytes());
+  if (decoded.outcome == Outcome::OutOfMemory) return out_of_memory();
+  if (decoded.outcome == Outcome::Malformed) {
     return invalid_arg("Decoding from " + std::string(label->view()) + " to UTF-8 had unmappable characters");
   }
   // A view of the payload is copied before the bytes are released.

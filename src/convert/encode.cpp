@@ -19,8 +19,8 @@ Result<ByteBuffer> encode_text(napi_env env, napi_callback_info info) {
   if (encoding == nullptr) return unsupported_label(label->view());
 
   Converted encoded = charset::encode_from_utf8(encoding, text->bytes());
-  if (encoded.out_of_memory) return out_of_memory();
-  if (encoded.flagged) {
+  if (encoded.outcome == Outcome::OutOfMemory) return out_of_memory();
+  if (encoded.outcome == Outcome::Unmappable) {
     return invalid_arg("Encoding UTF-8 to " + std::string(label->view()) + " had unmappable characters");
   }
   return own_bytes(std::move(encoded));

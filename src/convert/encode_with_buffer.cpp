@@ -32,18 +32,12 @@ Result<ByteBuffer> transcode(napi_env env, napi_callback_info info) {
     return result;
   }
 
-  EncodingHandle effective = source;
-  std::span<const uint8_t> payload = bytes;
-  if (auto bom = charset::sniff_bom(payload)) {
-    effective = bom->encoding;
-    payload = payload.subspan(bom->length);
-  }
   // Malformed input stays in the text as U+FFFD and meets the encoder.
-  Converted decoded = charset::decode_to_utf8(effective, payload);
-  if (decoded.out_of_memory) return out_of_memory();
+  Converted decoded = charset::decode(source, bytes);
+  if (decoded.outcome == Outcome::OutOfMemory) return out_of_memory();
   Converted encoded = charset::encode_from_utf8(target, decoded.bytes);
-  if (encoded.out_of_memory) return out_of_memory();
-  if (encoded.flagged) {
+  if (encoded.outcome == Outcome::OutOfMemory) return out_of_memory();
+  if (encoded.outcome == Outcome::Unmappable) {
     return invalid_arg("Encoding from " + std::string(from->view()) + " to " + std::string(to->view()) +
                        " had unmappable characters");
   }

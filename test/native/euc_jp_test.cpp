@@ -83,7 +83,7 @@ TEST(EucJp, MalformedInput) {
 
 TEST(EucJp, DecoderStaysWithinCapacity) {
   for (const char* bytes : {"", "80", "A1", "8F A1", "80 80 80 80", "A1 41 A1 41 A1", "8E E0 8E E0 8F"}) {
-    check_within_capacity(charset::decode_euc_jp, hex(bytes));
+    check_within_capacity("euc-jp", hex(bytes));
   }
 }
 

@@ -122,7 +122,7 @@ TEST(Iso2022Jp, ControlsEndLongAsciiRuns) {
 TEST(Iso2022Jp, DecoderStaysWithinCapacity) {
   for (const char* bytes : {"", "1B", "1B 1B 1B 1B", "1B 24 42 30", "1B 24 42 30 1B 1B 41",
                             "1B 28 42 1B 28 42 1B 28 42", "1B 24 1B 28 1B 24 42 30 1B 30"}) {
-    check_within_capacity(charset::decode_iso_2022_jp, hex(bytes));
+    check_within_capacity("iso-2022-jp", hex(bytes));
   }
 }
 

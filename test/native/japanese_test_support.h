@@ -2,11 +2,13 @@
 // themselves, independently of the generated tables.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "charset/families.h"
+#include "charset/family_table.h"
 #include "test_support.h"
 
 namespace strictcodec::test {
@@ -45,17 +47,22 @@ inline std::vector<char32_t> encoder_inputs() {
   return out;
 }
 
-using Decoder = size_t (*)(charset::Bytes, uint8_t*, bool&);
-
-// Runs `decoder` on `input` with exactly decode_capacity() bytes of room and
-// a guard behind them, which must stay untouched.
-inline void check_within_capacity(Decoder decoder, const Bytes& input) {
+// Runs the decoder of `label`'s family and its plain twin on `input`, each
+// with exactly decode_capacity() bytes of room and a guard behind them,
+// which must stay untouched; both must write the same.
+inline void check_within_capacity(std::string_view label, const Bytes& input) {
+  const charset::Encoding& encoding = *enc(label);
+  const charset::FamilyCodec& codec = charset::family_codec(encoding.family);
   size_t capacity = *charset::decode_capacity(input.size());
-  std::vector<uint8_t> out(capacity + 16, 0xA5);
-  bool errors = false;
-  size_t written = decoder(input, out.data(), errors);
-  EXPECT_LE(written, capacity) << to_hex(input);
-  for (size_t i = capacity; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << to_hex(input);
+  std::string texts[2];
+  for (int plain = 0; plain < 2; ++plain) {
+    std::vector<uint8_t> out(capacity + 16, 0xA5);
+    charset::CodecResult got = (plain ? codec.decode_plain : codec.decode)(encoding, input, out.data());
+    EXPECT_LE(got.written, capacity) << label << (plain ? " plain " : " ") << to_hex(input);
+    for (size_t i = capacity; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << label << " " << to_hex(input);
+    texts[plain].assign(reinterpret_cast<const char*>(out.data()), std::min(got.written, capacity));
+  }
+  EXPECT_EQ(texts[0], texts[1]) << label << " " << to_hex(input);
 }
 
 }  // namespace strictcodec::test

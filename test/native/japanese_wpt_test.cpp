@@ -25,19 +25,13 @@ TEST(JapaneseWpt, VectorsMatch) {
 
     if (kind == "decode") {
       Bytes bytes = hex(v.bytes);
-      charset::EncodingHandle decoder = e;
-      std::span<const uint8_t> payload(bytes);
-      if (auto bom = charset::sniff_bom(payload)) {
-        decoder = bom->encoding;
-        payload = payload.subspan(bom->length);
-      }
-      charset::Converted got = charset::decode_to_utf8(decoder, payload);
+      charset::Converted got = charset::decode(e, bytes);
       std::string got_text(reinterpret_cast<const char*>(got.bytes.data()), got.bytes.size());
       if (expect->get("text") != nullptr) {
         EXPECT_EQ(got_text, expect->str("text")) << id;
-        EXPECT_EQ(got.flagged, expect->flag("errors")) << id;
+        EXPECT_EQ(got.outcome == charset::Outcome::Malformed, expect->flag("errors")) << id;
       } else if (expect->get("error") != nullptr || expect->get("decodes") != nullptr) {
-        EXPECT_EQ(got.flagged, expect->flag("error")) << id;
+        EXPECT_EQ(got.outcome == charset::Outcome::Malformed, expect->flag("error")) << id;
       } else {
         ADD_FAILURE() << id << ": a decode vector of a form this test does not read";
       }

@@ -79,14 +79,12 @@ TEST(Limits, DecodeOfAnImpossibleLengthIsOutOfMemoryUnread) {
   for (size_t length : {kMax, kMax / 3, kMax / 3 - 1}) {
     for (const char* label : {"utf-16le", "utf-16be"}) {
       charset::Converted got = charset::decode_to_utf8(enc(label), std::span<const uint8_t>(&one, length));
-      EXPECT_TRUE(got.out_of_memory) << label << " " << length;
+      EXPECT_EQ(got.outcome, charset::Outcome::OutOfMemory) << label << " " << length;
       EXPECT_TRUE(got.bytes.empty()) << label << " " << length;
-      EXPECT_FALSE(got.flagged) << label << " " << length;
     }
     charset::Converted got = charset::decode_to_utf8(enc("replacement"), std::span<const uint8_t>(&one, length));
-    EXPECT_FALSE(got.out_of_memory) << length;
     EXPECT_EQ(to_hex(got.bytes), "EF BF BD") << length;
-    EXPECT_TRUE(got.flagged) << length;
+    EXPECT_EQ(got.outcome, charset::Outcome::Malformed) << length;
   }
 }
 
@@ -97,11 +95,10 @@ TEST(Limits, EncodersReserveBeforeReading) {
   for (size_t length : {kMax, kMax / 4 * 3, kMax - 16}) {
     std::span<const uint8_t> text(&one, length);
     ByteBuffer out;
-    bool unmappable = false;
-    EXPECT_FALSE(charset::encode_single_byte(*enc("latin1")->single_byte, text, out, unmappable)) << length;
-    EXPECT_FALSE(charset::encode_x_user_defined(text, out, unmappable)) << length;
+    const charset::Outcome latin1 = charset::encode_single_byte(*enc("latin1")->single_byte, text, out).outcome;
+    EXPECT_EQ(latin1, charset::Outcome::OutOfMemory) << length;
+    EXPECT_EQ(charset::encode_x_user_defined(text, out).outcome, charset::Outcome::OutOfMemory) << length;
     EXPECT_TRUE(out.empty());
-    EXPECT_FALSE(unmappable);
   }
 }
 
@@ -112,8 +109,7 @@ TEST(Limits, CharacterReferencesGrowPastTheFirstReservation) {
   for (int i = 0; i < 5000; ++i) text += "\xF4\x8F\xBF\xBF";  // U+10FFFF, "&#1114111;"
   for (const char* label : {"latin1", "x-user-defined", "koi8-u"}) {
     charset::Converted got = charset::encode_from_utf8(enc(label), as_bytes(text));
-    ASSERT_FALSE(got.out_of_memory) << label;
-    EXPECT_TRUE(got.flagged) << label;
+    ASSERT_EQ(got.outcome, charset::Outcome::Unmappable) << label;
     ASSERT_EQ(got.bytes.size(), 5000u * charset::kMaxCharRef) << label;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.bytes.data()) + 4990, 10), "&#1114111;") << label;
   }

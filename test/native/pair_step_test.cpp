@@ -1,15 +1,17 @@
-// The two-byte CJK decoders against their plain twins, which run the full
-// decoder alone: every lead with every next byte, where the fast step meets
-// it in each of its forms (one of the four steps after an eight-byte
-// check, the tail with fewer than eight bytes left, a stop inside either),
-// and inside long mixed runs. Both run with exactly decode_capacity bytes
-// of room and a guard behind them.
+// The CJK decoders against their plain twins, which run the same steps
+// without the fast ones: for the two-byte families every lead with every
+// next byte, where the fast step meets it in each of its forms (one of the
+// four steps after an eight-byte check, the tail with fewer than eight
+// bytes left, a stop inside either), and inside long mixed runs; for
+// ISO-2022-JP every short sequence of escape sequences, pairs and single
+// bytes. Both run with exactly decode_capacity bytes of room and a guard
+// behind them.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "charset/families.h"
-#include "charset/pair_run.h"
+#include "charset/family_table.h"
 #include "japanese_test_support.h"
 
 namespace strictcodec::test {
@@ -17,17 +19,12 @@ namespace {
 
 struct Twins {
   const char* name;
-  Decoder fast;
-  Decoder plain;
   Bytes character;  // a pair that the fast step takes
 };
 
 const Twins kTwins[] = {
-    {"shift_jis", charset::decode_shift_jis, charset::decode_shift_jis_plain, {0x88, 0x9F}},
-    {"gb18030", charset::decode_gb18030, charset::decode_gb18030_plain, {0xB0, 0xA1}},
-    {"big5", charset::decode_big5, charset::decode_big5_plain, {0xA4, 0x40}},
-    {"euc-kr", charset::decode_euc_kr, charset::decode_euc_kr_plain, {0xB0, 0xA1}},
-    {"euc-jp", charset::decode_euc_jp, charset::decode_euc_jp_plain, {0xB0, 0xA1}},
+    {"shift_jis", {0x88, 0x9F}}, {"gb18030", {0xB0, 0xA1}}, {"big5", {0xA4, 0x40}},
+    {"euc-kr", {0xB0, 0xA1}},    {"euc-jp", {0xB0, 0xA1}},
 };
 
 struct Decoded {
@@ -35,24 +32,26 @@ struct Decoded {
   bool errors;
 };
 
-Decoded run_within_capacity(Decoder decoder, const Bytes& input) {
+Decoded run_within_capacity(std::string_view label, bool plain, const Bytes& input) {
+  const charset::Encoding& encoding = *enc(label);
+  const charset::FamilyCodec& codec = charset::family_codec(encoding.family);
   const size_t capacity = *charset::decode_capacity(input.size());
   std::vector<uint8_t> out(capacity + 8, 0xA5);
-  bool errors = false;
-  const size_t written = decoder(input, out.data(), errors);
-  EXPECT_LE(written, capacity) << to_hex(input);
+  const charset::CodecResult got = (plain ? codec.decode_plain : codec.decode)(encoding, input, out.data());
+  EXPECT_LE(got.written, capacity) << to_hex(input);
   if (std::any_of(out.begin() + capacity, out.end(), [](uint8_t b) { return b != 0xA5; })) {
     ADD_FAILURE() << "stored past the room: " << to_hex(input);
   }
-  return {std::string(reinterpret_cast<const char*>(out.data()), written), errors};
+  return {std::string(reinterpret_cast<const char*>(out.data()), std::min(got.written, capacity)),
+          got.outcome == charset::Outcome::Malformed};
 }
 
 // Returns false after the first difference, which it reports.
-bool same_as_plain(const Twins& twins, const Bytes& input) {
-  const Decoded fast = run_within_capacity(twins.fast, input);
-  const Decoded plain = run_within_capacity(twins.plain, input);
+bool same_as_plain(std::string_view name, const Bytes& input) {
+  const Decoded fast = run_within_capacity(name, false, input);
+  const Decoded plain = run_within_capacity(name, true, input);
   if (fast.text == plain.text && fast.errors == plain.errors) return true;
-  ADD_FAILURE() << twins.name << " [" << to_hex(input) << "]: " << to_hex(as_bytes(fast.text))
+  ADD_FAILURE() << name << " [" << to_hex(input) << "]: " << to_hex(as_bytes(fast.text))
                 << (fast.errors ? " with errors" : "") << ", plain " << to_hex(as_bytes(plain.text))
                 << (plain.errors ? " with errors" : "");
   return false;
@@ -63,10 +62,10 @@ bool same_as_plain(const Twins& twins, const Bytes& input) {
 // check that the twins are the decoders they claim to be.
 TEST(PairStep, PlainTwinsDecode) {
   for (const Twins& twins : kTwins) {
-    const Decoded pair = run_within_capacity(twins.plain, twins.character);
+    const Decoded pair = run_within_capacity(twins.name, true, twins.character);
     EXPECT_EQ(pair.text, decode(twins.name, twins.character).text) << twins.name;
     EXPECT_EQ(pair.text.size(), 3u) << twins.name;
-    const Decoded broken = run_within_capacity(twins.plain, Bytes{0xFF, 0x41});
+    const Decoded broken = run_within_capacity(twins.name, true, Bytes{0xFF, 0x41});
     EXPECT_EQ(broken.text, text("{FFFD}A")) << twins.name;
     EXPECT_TRUE(broken.errors) << twins.name;
   }
@@ -87,7 +86,7 @@ TEST(PairStep, EveryPairInEveryStepPosition) {
             input.push_back(static_cast<uint8_t>(next));
             if (after >= 2) input.insert(input.end(), twins.character.begin(), twins.character.end());
             while (input.size() < before + 2 + after) input.push_back('z');
-            if (!same_as_plain(twins, input)) return;
+            if (!same_as_plain(twins.name, input)) return;
           }
         }
       }
@@ -108,9 +107,43 @@ TEST(PairStep, EveryPairInsideLongRuns) {
         input.push_back(static_cast<uint8_t>(lead));
         input.push_back(static_cast<uint8_t>(next));
       }
-      if (!same_as_plain(twins, input)) return;
+      if (!same_as_plain(twins.name, input)) return;
     }
   }
+}
+
+// ISO-2022-JP: every sequence of up to four pieces from escape sequences
+// (each that selects a set, a broken one, a lone ESC), pairs with and
+// without an entry, and single bytes that each set reads differently.
+// The fast steps take runs and escape sequences, the step the rest.
+TEST(PairStep, Iso2022JpEverySequenceOfPieces) {
+  const Bytes pieces[] = {
+      {0x1B, 0x24, 0x42}, {0x1B, 0x24, 0x40}, {0x1B, 0x28, 0x42}, {0x1B, 0x28, 0x4A}, {0x1B, 0x28, 0x49},
+      {0x1B, 0x28, 0x41}, {0x1B},             {0x24},             {0x30, 0x21},       {0x7E, 0x7E},
+      {0x21},             {0x5C},             {0x0E},             {0x80},             {0x0A},
+      {0x60},
+  };
+  constexpr size_t kCount = std::size(pieces);
+  for (size_t length = 1; length <= 4; ++length) {
+    size_t combinations = 1;
+    for (size_t i = 0; i < length; ++i) combinations *= kCount;
+    for (size_t n = 0; n < combinations; ++n) {
+      Bytes input;
+      for (size_t i = 0, rest = n; i < length; ++i, rest /= kCount) {
+        input.insert(input.end(), pieces[rest % kCount].begin(), pieces[rest % kCount].end());
+      }
+      if (!same_as_plain("iso-2022-jp", input)) return;
+    }
+  }
+}
+
+// The plain twin of ISO-2022-JP decodes what the decoder does on text that
+// the fast steps take whole.
+TEST(PairStep, Iso2022JpPlainTwinDecodes) {
+  const Bytes input = hex("41 1B 24 42 30 21 1B 28 4A 5C 1B 28 49 21 1B 28 42 42");
+  const Decoded plain = run_within_capacity("iso-2022-jp", true, input);
+  EXPECT_EQ(plain.text, text("A{4E9C}{A5}{FF61}B"));
+  EXPECT_FALSE(plain.errors);
 }
 
 }  // namespace

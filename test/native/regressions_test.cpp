@@ -5,9 +5,6 @@
 namespace strictcodec::test {
 namespace {
 
-// fuzz_encode, input 00 80: encoding to an encoding whose output encoding
-// is UTF-8 handed malformed text back unchanged, where every other encoder
-// reads a malformed sequence as U+FFFD.
 // fuzz_encode, input 00 80: with UTF-8 as the output encoding the text comes
 // back as it was given, malformed or not (the other encoders read it as
 // U+FFFD). Only well-formed text reaches it from JavaScript.
@@ -20,7 +17,7 @@ TEST(Regressions, FuzzEncodeUtf8OutputMalformedText) {
       charset::Converted got = charset::encode_from_utf8(enc(label), input);
       EXPECT_TRUE(got.is_view) << label << " [" << text_hex << "]";
       EXPECT_EQ(to_hex(got.bytes), to_hex(input)) << label << " [" << text_hex << "]";
-      EXPECT_FALSE(got.flagged) << label << " [" << text_hex << "]";
+      EXPECT_EQ(got.outcome, charset::Outcome::Complete) << label << " [" << text_hex << "]";
     }
   }
   // A legacy encoder reads the same malformed spot as U+FFFD.

@@ -87,7 +87,7 @@ TEST(ShiftJis, MalformedInput) {
 
 TEST(ShiftJis, DecoderStaysWithinCapacity) {
   for (const char* bytes : {"", "81", "A0", "80 80 80", "81 41 81 41 81", "FD FE FF"}) {
-    check_within_capacity(charset::decode_shift_jis, hex(bytes));
+    check_within_capacity("shift_jis", hex(bytes));
   }
 }
 

@@ -55,7 +55,7 @@ TEST(SingleByte, EveryByteDecodesAsTheIndexSays) {
       }
       charset::Converted got = charset::decode_to_utf8(e, input);
       ASSERT_EQ(std::string(got.bytes.begin(), got.bytes.end()), want) << e->name << ' ' << to_hex(input);
-      ASSERT_EQ(got.flagged, error) << e->name << ' ' << to_hex(input);
+      ASSERT_EQ(got.outcome == charset::Outcome::Malformed, error) << e->name << ' ' << to_hex(input);
       all_hex += to_hex(input) + ' ';
       all_want += want;
       any_error |= error;
@@ -67,7 +67,7 @@ TEST(SingleByte, EveryByteDecodesAsTheIndexSays) {
       padded.insert(padded.end(), all.begin(), all.end());
       charset::Converted got = charset::decode_to_utf8(e, padded);
       ASSERT_EQ(std::string(got.bytes.begin(), got.bytes.end()), std::string(pad, 'a') + all_want) << e->name;
-      ASSERT_EQ(got.flagged, any_error) << e->name;
+      ASSERT_EQ(got.outcome == charset::Outcome::Malformed, any_error) << e->name;
     }
   }
 }
@@ -88,14 +88,14 @@ TEST(SingleByte, EveryCodePointEncodesAsTheIndexSays) {
       std::string utf8 = utf8_of(cp);
       charset::Converted got = charset::encode_from_utf8(e, as_bytes(utf8));
       ASSERT_EQ(to_hex(got.bytes), to_hex(Bytes{byte})) << e->name << " U+" << std::hex << uint32_t(cp);
-      ASSERT_FALSE(got.flagged) << e->name << " U+" << std::hex << uint32_t(cp);
+      ASSERT_EQ(got.outcome, charset::Outcome::Complete) << e->name << " U+" << std::hex << uint32_t(cp);
       mapped_text += utf8_of(cp) + "x";
       mapped_bytes.push_back(byte);
       mapped_bytes.push_back('x');
     }
     charset::Converted all = charset::encode_from_utf8(e, as_bytes(mapped_text));
     ASSERT_EQ(to_hex(all.bytes), to_hex(mapped_bytes)) << e->name;
-    ASSERT_FALSE(all.flagged) << e->name;
+    ASSERT_EQ(all.outcome, charset::Outcome::Complete) << e->name;
 
     std::string unmapped_text, unmapped_want;
     auto add_unmapped = [&](char32_t cp) {
@@ -109,7 +109,7 @@ TEST(SingleByte, EveryCodePointEncodesAsTheIndexSays) {
     for (char32_t cp : {0x10000, 0x1F600, 0x10FFFF}) add_unmapped(cp);
     charset::Converted refs = charset::encode_from_utf8(e, as_bytes(unmapped_text));
     ASSERT_EQ(std::string(refs.bytes.begin(), refs.bytes.end()), unmapped_want) << e->name;
-    ASSERT_TRUE(refs.flagged) << e->name;
+    ASSERT_EQ(refs.outcome, charset::Outcome::Unmappable) << e->name;
   }
 }
 
@@ -133,7 +133,7 @@ TEST(SingleByte, UnmappableSamples) {
 TEST(SingleByte, MalformedUtf8IsEncodedAsReplacement) {
   charset::Converted got = charset::encode_from_utf8(enc("windows-1252"), as_bytes("\xE9" "a\xC3"));
   EXPECT_EQ(std::string(got.bytes.begin(), got.bytes.end()), "&#65533;a&#65533;");
-  EXPECT_TRUE(got.flagged);
+  EXPECT_EQ(got.outcome, charset::Outcome::Unmappable);
 }
 
 TEST(XUserDefined, EveryByteBothWays) {
@@ -142,11 +142,11 @@ TEST(XUserDefined, EveryByteBothWays) {
     char32_t cp = byte < 0x80 ? byte : 0xF780 + byte - 0x80;
     charset::Converted decoded = charset::decode_to_utf8(enc("x-user-defined"), input);
     ASSERT_EQ(std::string(decoded.bytes.begin(), decoded.bytes.end()), utf8_of(cp)) << byte;
-    ASSERT_FALSE(decoded.flagged) << byte;
+    ASSERT_EQ(decoded.outcome, charset::Outcome::Complete) << byte;
     std::string utf8 = utf8_of(cp);
     charset::Converted encoded = charset::encode_from_utf8(enc("x-user-defined"), as_bytes(utf8));
     ASSERT_EQ(to_hex(encoded.bytes), to_hex(input)) << byte;
-    ASSERT_FALSE(encoded.flagged) << byte;
+    ASSERT_EQ(encoded.outcome, charset::Outcome::Complete) << byte;
   }
   check_decode("x-user-defined", "41 80 FF 7F", "A{F780}{F7FF}{7F}", false);
   check_encode("x-user-defined", "A{F780}{F7FF}", "41 80 FF", false);

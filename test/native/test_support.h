@@ -18,6 +18,15 @@
 #include "charset/charset.h"
 #include "charset/unicode.h"
 
+namespace strictcodec::charset {
+
+inline void PrintTo(Outcome outcome, std::ostream* os) {
+  constexpr const char* kNames[] = {"Complete", "Malformed", "Unmappable", "OutOfMemory"};
+  *os << kNames[static_cast<size_t>(outcome)];
+}
+
+}  // namespace strictcodec::charset
+
 namespace strictcodec::test {
 
 using Bytes = std::vector<uint8_t>;
@@ -80,8 +89,10 @@ struct DecodeOutcome {
 
 inline DecodeOutcome decode(std::string_view label, std::span<const uint8_t> bytes) {
   charset::Converted c = charset::decode_to_utf8(enc(label), bytes);
-  EXPECT_FALSE(c.out_of_memory);
-  return {std::string(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()), c.flagged};
+  EXPECT_NE(c.outcome, charset::Outcome::OutOfMemory);
+  EXPECT_NE(c.outcome, charset::Outcome::Unmappable);
+  return {std::string(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()),
+          c.outcome == charset::Outcome::Malformed};
 }
 
 struct EncodeOutcome {
@@ -91,8 +102,9 @@ struct EncodeOutcome {
 
 inline EncodeOutcome encode(std::string_view label, const std::string& utf8) {
   charset::Converted c = charset::encode_from_utf8(enc(label), as_bytes(utf8));
-  EXPECT_FALSE(c.out_of_memory);
-  return {Bytes(c.bytes.begin(), c.bytes.end()), c.flagged};
+  EXPECT_NE(c.outcome, charset::Outcome::OutOfMemory);
+  EXPECT_NE(c.outcome, charset::Outcome::Malformed);
+  return {Bytes(c.bytes.begin(), c.bytes.end()), c.outcome == charset::Outcome::Unmappable};
 }
 
 // Checks a decode, then the same input behind 1 to 31 characters 'a' (the

@@ -71,7 +71,7 @@ TEST(Utf8, ValidInputIsAView) {
       EXPECT_EQ(got.bytes.data(), input.data()) << c.bytes;
       EXPECT_EQ(got.bytes.size(), input.size()) << c.bytes;
     }
-    EXPECT_EQ(got.flagged, !c.view) << c.bytes;
+    EXPECT_EQ(got.outcome, c.view ? charset::Outcome::Complete : charset::Outcome::Malformed) << c.bytes;
   }
 }
 
@@ -145,6 +145,39 @@ TEST(Replacement, DecodesToOneErrorOrNothing) {
   for (const char* input : {"41", "FF", "EF BB BF", "00 00 00 00 00"}) check_decode("iso-2022-kr", input, "{FFFD}", true);
 }
 
+// decode: a byte order mark picks the decoder, whatever the encoding given,
+// and is dropped; only one is, and only a whole one.
+TEST(Decode, ByteOrderMarkPicksTheDecoder) {
+  struct Case {
+    const char* label;
+    const char* bytes;
+    const char* text;
+    charset::Outcome outcome;
+  };
+  constexpr charset::Outcome kComplete = charset::Outcome::Complete;
+  constexpr charset::Outcome kMalformed = charset::Outcome::Malformed;
+  const Case cases[] = {
+      {"windows-1252", "EF BB BF 68 69", "hi", kComplete},
+      {"utf-16le", "EF BB BF 68 69", "hi", kComplete},
+      {"utf-8", "FF FE 41 00", "A", kComplete},
+      {"utf-16le", "FE FF 00 41", "A", kComplete},
+      {"replacement", "EF BB BF 41", "A", kComplete},
+      {"x-user-defined", "FE FF", "", kComplete},
+      {"shift_jis", "EF BB BF EF BB BF", "{FEFF}", kComplete},
+      {"utf-8", "EF BB", "{FFFD}", kMalformed},
+      {"utf-16be", "FF FE 41", "{FFFD}", kMalformed},
+      {"utf-16le", "EF BB BF FF", "{FFFD}", kMalformed},
+      {"replacement", "41", "{FFFD}", kMalformed},
+      {"replacement", "", "", kComplete},
+  };
+  for (const Case& c : cases) {
+    const Bytes bytes = hex(c.bytes);
+    const charset::Converted got = charset::decode(enc(c.label), bytes);
+    EXPECT_EQ(std::string(got.bytes.begin(), got.bytes.end()), text(c.text)) << c.label << " [" << c.bytes << "]";
+    EXPECT_EQ(got.outcome, c.outcome) << c.label << " [" << c.bytes << "]";
+  }
+}
+
 // Encoders whose output encoding is UTF-8 hand the text back as it is, and
 // ASCII text encodes to itself everywhere except where ISO-2022-JP has to
 // reject its control bytes.
@@ -155,7 +188,7 @@ TEST(Encode, ViewsOfTheInput) {
     EXPECT_TRUE(got.is_view) << label;
     EXPECT_EQ(got.bytes.data(), as_bytes(mixed).data()) << label;
     EXPECT_EQ(got.bytes.size(), mixed.size()) << label;
-    EXPECT_FALSE(got.flagged) << label;
+    EXPECT_EQ(got.outcome, charset::Outcome::Complete) << label;
   }
   std::string ascii;
   for (int c = 0; c < 0x80; ++c) {
@@ -165,7 +198,7 @@ TEST(Encode, ViewsOfTheInput) {
     charset::Converted got = charset::encode_from_utf8(&e, as_bytes(ascii));
     EXPECT_TRUE(got.is_view) << e.name;
     EXPECT_EQ(got.bytes.data(), as_bytes(ascii).data()) << e.name;
-    EXPECT_FALSE(got.flagged) << e.name;
+    EXPECT_EQ(got.outcome, charset::Outcome::Complete) << e.name;
     charset::Converted decoded = charset::decode_to_utf8(&e, as_bytes(ascii));
     bool utf16_or_replacement = e.family == charset::Family::Utf16Le || e.family == charset::Family::Utf16Be ||
                                 e.family == charset::Family::Replacement;
