@@ -8,10 +8,11 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
+const { pathToFileURL } = require('node:url');
 
 const addonPath = path.join(process.env.STRICTCODEC_BUILD_DIR || path.join(__dirname, '..', 'build'), 'strictcodec.node');
 const scripts = path.join(__dirname, '..', 'scripts');
-const load = () => Promise.all([import(path.join(scripts, 'elf.mjs')), import(path.join(scripts, 'prebuild.mjs'))]);
+const load = () => Promise.all(['elf.mjs', 'prebuild.mjs'].map((f) => import(pathToFileURL(path.join(scripts, f)).href)));
 
 const machines = { x64: 'x86-64', arm64: 'aarch64', arm: 'arm', ia32: 'x86' };
 const floatAbis = { hard: 'hard', softfp: 'soft', soft: 'soft' };
