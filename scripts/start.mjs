@@ -15,6 +15,9 @@ if (!fs.existsSync(path.join(root, 'build', 'strictcodec.node'))) {
     process.exit(err.exitCode ?? 1);
   }
 }
-const result = spawnSync(process.execPath, [path.join(root, 'bin', 'strictcodec.js'), ...process.argv.slice(2)],
-                         { stdio: 'inherit' });
+// Without arguments the sample is named outright, so that it is printed also
+// when standard input is no terminal (the converter would read it instead).
+const args = process.argv.length > 2 ? process.argv.slice(2)
+  : ['--from', 'windows-1252', path.join(root, 'bin', 'sample-windows-1252.txt')];
+const result = spawnSync(process.execPath, [path.join(root, 'bin', 'strictcodec.js'), ...args], { stdio: 'inherit' });
 process.exit(result.status ?? 1);
