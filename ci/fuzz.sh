@@ -7,15 +7,26 @@
 #   STRICTCODEC_FUZZ_SECONDS  seconds per target (default 25)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! command -v clang++ >/dev/null || ! compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
+# libFuzzer's runtime for the target clang compiles for on this machine, in
+# either layout clang uses: <runtime dir>/libclang_rt.fuzzer-<arch>.a, or
+# <runtime dir>/libclang_rt.fuzzer.a in a directory of its own per target.
+have_fuzzer_runtime() {
+  command -v clang++ >/dev/null || return 1
+  local dir arch
+  dir=$(clang++ -print-runtime-dir)
+  arch=$(clang++ -dumpmachine | cut -d- -f1)
+  [ -f "$dir/libclang_rt.fuzzer-$arch.a" ] || [ -f "$dir/libclang_rt.fuzzer.a" ]
+}
+if ! have_fuzzer_runtime; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev
+  have_fuzzer_runtime || { echo "no libFuzzer runtime for $(clang++ -dumpmachine) after installing clang and libclang-rt-dev" >&2; exit 1; }
 fi
 build=${STRICTCODEC_FUZZ_DIR:-$PWD/build-fuzz}
 seconds=${STRICTCODEC_FUZZ_SECONDS:-25}
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRICTCODEC_FUZZ=ON \
       -DSTRICTCODEC_TESTS=OFF -DSTRICTCODEC_FAULT_ADDON=OFF -DNODE_EXECUTABLE="$(command -v node)"
-cmake --build "$build" -j4 --target fuzzers
+cmake --build "$build" -j "$(nproc)" --target fuzzers
 
 findings=$build/findings
 mkdir -p "$findings"
@@ -37,6 +48,10 @@ for seeds in fuzz/corpus/*/; do
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: //p' "$log" | tail -n 1)
   echo "fuzz_$name: ${runs:-0} executions in ${seconds}s"
+  if [ "${runs:-0}" -eq 0 ]; then
+    echo "==> fuzz_$name: ran no input (log: $log)" >&2
+    fail=1
+  fi
   total=$((total + ${runs:-0}))
 done
 echo "fuzzers: $total executions in all"

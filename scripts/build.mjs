@@ -18,11 +18,24 @@ export function run(command, args, options = {}) {
   }
 }
 
-export function build({ buildDir = path.join(root, 'build'), type = 'Release', extra = [] } = {}) {
+// The options that leave only the shipped addon to build: no native tests,
+// no fault-injection or benchmark addons.
+export const ADDON_ONLY = ['-DSTRICTCODEC_TESTS=OFF', '-DSTRICTCODEC_FAULT_ADDON=OFF', '-DSTRICTCODEC_BENCH_FLOOR=OFF'];
+
+export function build({ buildDir = path.join(root, 'build'), type = 'Release', extra = [], targets = [], stdio } = {}) {
+  const options = stdio ? { stdio } : {};
   run('cmake', ['-S', root, '-B', buildDir, `-DCMAKE_BUILD_TYPE=${type}`,
-                `-DNODE_EXECUTABLE=${process.execPath}`, ...extra]);
-  run('cmake', ['--build', buildDir, '--parallel', String(Math.max(1, os.availableParallelism?.() ?? os.cpus().length))]);
+                `-DNODE_EXECUTABLE=${process.execPath}`, ...extra], options);
+  run('cmake', ['--build', buildDir, '--parallel', String(Math.max(1, os.availableParallelism?.() ?? os.cpus().length)),
+                ...(targets.length ? ['--target', ...targets] : [])], options);
   return buildDir;
+}
+
+// Installs the addon of a configured and built tree as DIR/strictcodec.node.
+export function installAddon(buildDir, dir, { strip = true, stdio } = {}) {
+  run('cmake', ['--install', buildDir, '--component', 'addon', '--prefix', dir, ...(strip ? ['--strip'] : [])],
+      stdio ? { stdio } : {});
+  return path.join(dir, 'strictcodec.node');
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {

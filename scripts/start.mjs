@@ -1,14 +1,15 @@
 #!/usr/bin/env node
-// npm start: builds the addon when it is missing, then runs the command-line
+// npm start: builds the addon when it is missing (the addon alone: no tests,
+// no fault-injection or benchmark addons), then runs the command-line
 // converter with the given arguments (none: the bundled sample).
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { build, root } from './build.mjs';
+import { ADDON_ONLY, build, root } from './build.mjs';
 
 if (!fs.existsSync(path.join(root, 'build', 'strictcodec.node'))) {
   try {
-    build({ extra: ['-DSTRICTCODEC_TESTS=OFF'] });
+    build({ extra: ADDON_ONLY, targets: ['strictcodec'] });
   } catch (err) {
     console.error(err.message);
     process.exit(err.exitCode ?? 1);

@@ -127,15 +127,20 @@ test('the addon works in several worker threads at once and after one is termina
 
 const { prebuildTags } = require('../lib/platform.js');
 
-test('prebuilt tags: the float ABI decides on 32-bit ARM Linux', () => {
+test('prebuilt tags: float ABI and ARM version decide on 32-bit ARM Linux', () => {
   const cases = [
     [{ platform: 'linux', arch: 'x64' }, ['linux-x64']],
-    [{ platform: 'linux', arch: 'arm', floatAbi: 'hard' }, ['linux-arm-hf']],
-    [{ platform: 'linux', arch: 'arm', floatAbi: 'softfp' }, ['linux-arm-softfp']],
-    [{ platform: 'linux', arch: 'arm', floatAbi: 'soft' }, ['linux-arm-softfp']],
-    [{ platform: 'linux', arch: 'arm', floatAbi: '' }, ['linux-arm-hf', 'linux-arm-softfp']],
+    [{ platform: 'linux', arch: 'arm', floatAbi: 'hard', armVersion: '7' }, ['linux-arm-hf']],
+    [{ platform: 'linux', arch: 'arm', floatAbi: 'hard', armVersion: '8' }, ['linux-arm-hf']],
+    // An ARMv7 build would load on these and die of SIGILL.
+    [{ platform: 'linux', arch: 'arm', floatAbi: 'hard', armVersion: '6' }, ['linux-armv6-hf']],
+    [{ platform: 'linux', arch: 'arm', floatAbi: 'hard' }, ['linux-arm']],
+    [{ platform: 'linux', arch: 'arm', floatAbi: 'softfp', armVersion: '6' }, ['linux-arm-softfp']],
+    [{ platform: 'linux', arch: 'arm', floatAbi: 'soft', armVersion: '7' }, ['linux-arm-softfp']],
+    [{ platform: 'linux', arch: 'arm', floatAbi: '' }, ['linux-arm']],
     [{ platform: 'linux', arch: 'arm64', floatAbi: '' }, ['linux-arm64']],
-    [{ platform: 'android', arch: 'arm', floatAbi: 'softfp' }, ['android-arm']],
+    // Android is bionic: never a linux tag, whatever the float ABI.
+    [{ platform: 'android', arch: 'arm', floatAbi: 'softfp', armVersion: '7' }, ['android-arm']],
     [{ platform: 'android', arch: 'arm64' }, ['android-arm64']],
   ];
   for (const [given, want] of cases) assert.deepEqual(prebuildTags(given), want, JSON.stringify(given));

@@ -26,5 +26,6 @@ module.exports = {
     'faults.test.js': "the fault layer stands between the addon and Node.js's Node-API and counts the calls Node.js makes",
     'loading.test.js': 'process.dlopen into a given module object (Deno hands the addon an exports object of its own) and the package entry in the require cache',
     'package.test.js': 'npm pack and npm install, run by the node under test',
+    'prebuilt.test.js': "the ELF checks of npm run package on the build's file: no Node-API call, nothing a runtime changes",
   },
 };

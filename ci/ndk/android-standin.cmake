@@ -1,4 +1,4 @@
-# Only for ci/arm32.sh: a stand-in for the NDK's toolchain file, so that
+# Only for the ndk leg of ci/arm32.sh: a stand-in for the NDK's toolchain file, so that
 # CMakeLists.txt's if(ANDROID) path is configured and linked here. clang's
 # Android triple and lld with the NDK's link default (--no-undefined), but
 # armel's libstdc++ and glibc headers in place of libc++ and bionic, and no C
