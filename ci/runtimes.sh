@@ -21,22 +21,13 @@
 # STRICTCODEC_RUNTIMES_DIR (~/.cache/strictcodec-runtimes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-REPO=$PWD
+. ci/lib/common.sh
 RUNTIMES=${STRICTCODEC_RUNTIMES:-node22 node24 bun deno}
 DIR=${STRICTCODEC_RUNTIMES_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/strictcodec-runtimes}
 NODE22=22.24.0
 NODE24=24.24.0
 BUN=1.5.0
 DENO=2.9.6
-
-START=$SECONDS
-step() { printf '\n==> [%3ds] %s\n' $((SECONDS - START)) "$*"; }
-note() { printf '    %s\n' "$*"; }
-PASSED=0
-FAILED=0
-FAILURES=()
-pass() { PASSED=$((PASSED + 1)); printf '    ok   %s\n' "$*"; }
-fail() { FAILED=$((FAILED + 1)); FAILURES+=("$*"); printf '    FAIL %s\n' "$*"; }
 
 [ "$(uname -sm)" = "Linux x86_64" ] || { echo "runtimes: the npm packages used here are for x86-64 Linux, not $(uname -sm)" >&2; exit 1; }
 
@@ -195,6 +186,4 @@ EOF
   done
 fi
 
-printf '\nruntimes: %d passed, %d failed (%ds)\n' "$PASSED" "$FAILED" $((SECONDS - START))
-for f in "${FAILURES[@]}"; do printf '  FAIL %s\n' "$f"; done
-[ "$FAILED" -eq 0 ]
+finish runtimes

@@ -9,7 +9,8 @@ module.exports = {
   neutral: [
     'arguments.test.js',
     'buffer_results.test.js',
-    'cli.test.js',
+    'cli_cuts.test.js',
+    'cli_encodings.test.js',
     'decode.test.js',
     'differences.test.js',
     'encode.test.js',
@@ -23,6 +24,7 @@ module.exports = {
     'wpt_japanese.test.js',
   ],
   nodeOnly: {
+    'cli.test.js': 'runs the command line as a program of its own under the executable running the tests; the command line is a Node.js program (bin/strictcodec.js starts with `#!/usr/bin/env node`), and bun and deno take their own arguments and permissions before a script\'s',
     'faults.test.js': "the fault layer stands between the addon and Node.js's Node-API and counts the calls Node.js makes",
     'loading.test.js': 'process.dlopen into a given module object (Deno hands the addon an exports object of its own) and the package entry in the require cache',
     'package.test.js': 'npm pack and npm install, run by the node under test',
