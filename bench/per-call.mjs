@@ -39,6 +39,7 @@ const SCENARIOS = {
   'decode windows-1251': { fn: 'decode', script: 'russian', label: 'windows-1251' },
   'decode windows-1253': { fn: 'decode', script: 'greek', label: 'windows-1253' },
   'decode shift_jis': { fn: 'decode', script: 'japanese', label: 'shift_jis' },
+  'decode euc-jp': { fn: 'decode', script: 'japanese', label: 'euc-jp' },
   'decode iso-2022-jp': { fn: 'decode', script: 'japanese', label: 'iso-2022-jp' },
   'decode gbk': { fn: 'decode', script: 'chinese_simplified', label: 'gbk' },
   'decode big5': { fn: 'decode', script: 'chinese_traditional', label: 'big5' },
@@ -57,6 +58,8 @@ const SCENARIOS = {
   'encode euc-kr': { fn: 'encode', script: 'korean', label: 'euc-kr' },
   'encodeWithBuffer windows-1252>utf-8': { fn: 'encodeWithBuffer', script: 'western', from: 'windows-1252', to: 'utf-8' },
   'encodeWithBuffer shift_jis>utf-8': { fn: 'encodeWithBuffer', script: 'japanese', from: 'shift_jis', to: 'utf-8' },
+  'encodeWithBuffer euc-kr>utf-8': { fn: 'encodeWithBuffer', script: 'korean', from: 'euc-kr', to: 'utf-8' },
+  'encodeWithBuffer big5>utf-8': { fn: 'encodeWithBuffer', script: 'chinese_traditional', from: 'big5', to: 'utf-8' },
 };
 // The scenarios of a run without --scenario: those of the 32 B table, or at
 // larger sizes every decode and encode.

@@ -89,6 +89,29 @@ TEST(SingleByteTwins, DecoderMatchesPlainDecoder) {
   }
 }
 
+// Mostly ASCII with a high byte here and there, alone or two or three in a
+// row (the letters of Western text), and a high byte at the very end: the
+// decoder's way back from a letter to the ASCII runs.
+TEST(SingleByteTwins, DecoderMatchesPlainDecoderOnSparseLetters) {
+  std::mt19937 random(1252);
+  for (charset::EncodingHandle e : single_byte_encodings()) {
+    const charset::SingleByteTable& table = *e->single_byte;
+    for (int round = 0; round < 300; ++round) {
+      Bytes input;
+      const size_t length = round % 100;
+      while (input.size() < length) {
+        input.insert(input.end(), random() % 12, static_cast<uint8_t>('a' + random() % 26));
+        const size_t letters = 1 + (random() % 4 == 0) + (random() % 8 == 0);
+        for (size_t k = 0; k < letters; ++k) input.push_back(static_cast<uint8_t>(0x80 + random() % 0x80));
+      }
+      const Decoded fast = decode_within_capacity(charset::decode_single_byte, table, input);
+      const Decoded plain = decode_within_capacity(charset::decode_single_byte_plain, table, input);
+      ASSERT_TRUE(fast == plain) << e->name << " [" << to_hex(input) << "]: " << to_hex(as_bytes(fast.text))
+                                 << ", plain " << to_hex(as_bytes(plain.text));
+    }
+  }
+}
+
 // The plain decoder itself, held to the table's code points byte by byte.
 TEST(SingleByteTwins, PlainDecoderFollowsTheTable) {
   for (charset::EncodingHandle e : single_byte_encodings()) {
