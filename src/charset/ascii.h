@@ -138,4 +138,45 @@ inline size_t copy_ascii(const uint8_t* in, size_t size, uint8_t* out) {
   return copy_ascii_plain(in, size, out, pos);
 }
 
+// iso_2022_jp_plain_prefix that copies the run to `out` as it scans, as
+// copy_ascii does (the same room, the same stores past the run): saves a
+// call to memcpy for the short ASCII runs between the escape sequences of
+// Japanese text.
+inline size_t copy_iso_2022_jp_run_plain(const uint8_t* in, size_t size, uint8_t* out, size_t pos = 0) {
+  while (pos < size && in[pos] < 0x80 && !is_iso_2022_jp_control(in[pos])) {
+    out[pos] = in[pos];
+    ++pos;
+  }
+  return pos;
+}
+
+inline size_t copy_iso_2022_jp_run(const uint8_t* in, size_t size, uint8_t* out) {
+  size_t pos = 0;
+#if defined(__SSE2__)
+  const __m128i so = _mm_set1_epi8(0x0E);
+  const __m128i si = _mm_set1_epi8(0x0F);
+  const __m128i esc = _mm_set1_epi8(0x1B);
+  while (size - pos >= 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos), chunk);
+    __m128i controls = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, so), _mm_cmpeq_epi8(chunk, si)),
+                                    _mm_cmpeq_epi8(chunk, esc));
+    int mask = _mm_movemask_epi8(_mm_or_si128(chunk, controls));
+    if (mask != 0) return pos + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    pos += 16;
+  }
+#elif defined(__ARM_NEON)
+  while (size - pos >= 16) {
+    uint8x16_t chunk = vld1q_u8(in + pos);
+    vst1q_u8(out + pos, chunk);
+    uint8x16_t stop = vorrq_u8(vorrq_u8(vceqq_u8(chunk, vdupq_n_u8(0x0E)), vceqq_u8(chunk, vdupq_n_u8(0x0F))),
+                               vorrq_u8(vceqq_u8(chunk, vdupq_n_u8(0x1B)), chunk));
+    uint8x8_t folded = vorr_u8(vget_low_u8(stop), vget_high_u8(stop));
+    if (vget_lane_u64(vreinterpret_u64_u8(folded), 0) & 0x8080808080808080ull) break;
+    pos += 16;
+  }
+#endif
+  return copy_iso_2022_jp_run_plain(in, size, out, pos);
+}
+
 }  // namespace strictcodec::charset

@@ -55,8 +55,9 @@ struct Iso2022JpSteps {
     uint8_t* w = o;
     for (;;) {
       if (state.set == Set::Ascii) {
-        const size_t run = iso_2022_jp_plain_prefix(p, static_cast<size_t>(end - p));
-        std::memcpy(w, p, run);
+        // The room holds three bytes per input byte consumed or left, so
+        // the whole-chunk stores of the copy fit.
+        const size_t run = copy_iso_2022_jp_run(p, static_cast<size_t>(end - p), w);
         w += run;
         p += run;
       } else if (state.set == Set::Jis0208) {

@@ -1,6 +1,7 @@
 // ascii_prefix against its plain twin, at every offset of a 16-byte vector
 // and every position of the first non-ASCII byte, so the vector loop, its
 // exit and the tail all meet the reference.
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,33 @@ TEST(AsciiPrefix, MatchesPlainLoopAtEveryOffsetAndStop) {
           ASSERT_EQ(ascii_prefix(in, size), stop) << "offset " << offset << " size " << size << " stop " << stop;
           ASSERT_EQ(ascii_prefix_plain(in, size), stop);
           in[stop] = 'a';
+        }
+      }
+    }
+  }
+}
+
+// The copying scan for ISO-2022-JP's ASCII runs against its plain twin: the
+// same stop at every offset and stop (high bytes, SO, SI, ESC), the run's
+// bytes copied, and nothing stored beyond the room of `size` bytes.
+TEST(AsciiPrefix, IsoJapaneseRunCopyMatchesPlainLoop) {
+  std::vector<uint8_t> storage(16 + 80);
+  for (size_t offset = 0; offset < 16; ++offset) {
+    uint8_t* in = storage.data() + offset;
+    for (size_t size = 0; size <= 80; ++size) {
+      for (size_t i = 0; i < size; ++i) in[i] = static_cast<uint8_t>(0x20 + (i % 0x5F));
+      for (size_t stop = 0; stop <= size; ++stop) {
+        for (uint8_t byte : {uint8_t{0x80}, uint8_t{0xFF}, uint8_t{0x0E}, uint8_t{0x0F}, uint8_t{0x1B}}) {
+          if (stop < size) in[stop] = byte;
+          std::vector<uint8_t> out(size + 16, 0xA5);
+          std::vector<uint8_t> plain_out(size + 16, 0xA5);
+          const size_t run = charset::copy_iso_2022_jp_run(in, size, out.data());
+          ASSERT_EQ(run, charset::copy_iso_2022_jp_run_plain(in, size, plain_out.data()))
+              << "offset " << offset << " size " << size << " stop " << stop;
+          ASSERT_EQ(run, stop);
+          ASSERT_TRUE(std::equal(in, in + run, out.begin()));
+          ASSERT_TRUE(std::all_of(out.begin() + size, out.end(), [](uint8_t b) { return b == 0xA5; }));
+          if (stop < size) in[stop] = 'a';
         }
       }
     }
