@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "charset/ascii.h"
@@ -18,33 +17,6 @@ enum class Encoded : uint8_t { Written, Unmappable, OutOfMemory };
 // For encoders without a two-byte lookup by code point block.
 struct NoPairBytes {};
 
-// Stores `word` at `out`, its low byte first.
-inline void store_le32(uint32_t word, uint8_t* out) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(out, &word, 4);
-#else
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(word >> (8 * i));
-#endif
-}
-
-// The eight bytes at `in`, the first in the low byte.
-inline uint64_t load_le64(const uint8_t* in) {
-  return uint64_t{load_le32(in)} | uint64_t{load_le32(in + 4)} << 32;
-}
-
-namespace detail {
-
-// The bytes of the three-byte UTF-8 character in the low bytes of `word`,
-// whose form the caller has checked, through `pair_bytes` (see
-// encode_pairs); 0 for an overlong form, whose block is below 0x20.
-template <class PairBytes>
-[[gnu::always_inline]] inline uint16_t three_byte_pair(uint32_t word, PairBytes& pair_bytes) {
-  const uint32_t block = ((word & 0x0Fu) << 6) | ((word >> 8) & 0x3Fu);
-  return block >= 0x20 ? pair_bytes(block, (word >> 16) & 0x3Fu) : 0;
-}
-
-}  // namespace detail
-
 // Encodes the three-byte UTF-8 characters from `pos` on that
 // `pair_bytes(block, low)` maps to two bytes (lead << 8 | trail; 0 for
 // none), `block` being the code point >> 6 (below 1024) and `low` its six
@@ -56,38 +28,30 @@ template <class PairBytes>
 // one. Each step writes at most as many bytes as it consumes, and may store
 // one byte past them within the room.
 //
-// With kTwoAtOnce and eight bytes left, a step takes two characters in a
-// row (CJK text comes in runs of them between spaces and punctuation): one
-// test of their six bytes' form, one store of their four output bytes and
-// one loop test for both. When either has no bytes, the single step takes
-// over at the first. It does not pay where the caller breaks the runs
-// itself, every few characters (ISO-2022-JP at each ASCII byte), as every
-// run then ends in a pair that fails.
-//
 // Whether an ASCII byte follows a character is random in text with spaces
 // between words, so a branch on it would mispredict often; a step that
 // decides everything without a branch is slower still, since the position
 // it computes is on the critical path of the next step's load. The byte
 // right after a character is therefore taken without a branch, and other
 // ASCII bytes with one.
-template <bool kAsciiBetween = true, bool kTwoAtOnce = true, class PairBytes>
+template <bool kAsciiBetween = true, class PairBytes>
 inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWriter& writer, PairBytes pair_bytes) {
   if (size - pos < 4) return pos;
   const uint8_t* p = in + pos;
   const uint8_t* const last = in + size - 4;  // the last place with four bytes
   uint8_t* o = writer.cursor();
-  // One character at `p` (four bytes readable), and the ASCII byte after
-  // it; false, with nothing taken, where the step stops.
-  auto one = [&]() {
+  while (p <= last) {
     const uint32_t word = load_le32(p);
     if ((word & 0xC0C0F0u) != 0x8080E0u) {
-      if (!kAsciiBetween || (word & 0x8080u) != 0x8000u) return false;
+      if (!kAsciiBetween || (word & 0x8080u) != 0x8000u) break;
       *o++ = static_cast<uint8_t>(word);
       ++p;
-      return true;
+      continue;
     }
-    const uint16_t bytes = detail::three_byte_pair(word, pair_bytes);
-    if (bytes == 0) return false;
+    const uint32_t block = ((word & 0x0Fu) << 6) | ((word >> 8) & 0x3Fu);
+    // Blocks below 0x20 are overlong forms.
+    const uint16_t bytes = block >= 0x20 ? pair_bytes(block, (word >> 16) & 0x3Fu) : 0;
+    if (bytes == 0) break;
     o[0] = static_cast<uint8_t>(bytes >> 8);
     o[1] = static_cast<uint8_t>(bytes);
     o += 2;
@@ -101,40 +65,7 @@ inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWrite
       o += ascii;
       p += ascii;
     }
-    return true;
-  };
-  if (kTwoAtOnce && size - pos >= 8) {
-    const uint8_t* const last_two = in + size - 8;  // the last place with eight bytes
-    while (p <= last_two) {
-      const uint64_t two = load_le64(p);
-      if ((two & 0xC0C0F0C0C0F0ull) == 0x8080E08080E0ull) {
-        const uint16_t first = detail::three_byte_pair(static_cast<uint32_t>(two), pair_bytes);
-        const uint16_t second = detail::three_byte_pair(static_cast<uint32_t>(two >> 24), pair_bytes);
-        if (first != 0 && second != 0) {
-          // Lead bytes first: each value's bytes swapped, in one store.
-          const uint32_t four = uint32_t{static_cast<uint16_t>(first << 8 | first >> 8)} |
-                                uint32_t{static_cast<uint16_t>(second << 8 | second >> 8)} << 16;
-          store_le32(four, o);
-          o += 4;
-          p += 6;
-          if constexpr (kAsciiBetween) {
-            // Two of the eight bytes are left.
-            const uint32_t next = *p;
-            const uint32_t ascii = next < 0x80;
-            o[0] = static_cast<uint8_t>(next);
-            o += ascii;
-            p += ascii;
-          }
-          continue;
-        }
-      }
-      if (!one()) goto stop;
-    }
   }
-  while (p <= last) {
-    if (!one()) break;
-  }
-stop:
   writer.advance(static_cast<size_t>(o - writer.cursor()));
   return static_cast<size_t>(p - in);
 }

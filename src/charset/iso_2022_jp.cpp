@@ -183,8 +183,7 @@ template <bool kWordStep>
       for (;;) {
         // Two bytes written for every three read.
         if (!writer.ensure(size - pos)) return false;
-        pos = encode_pairs<false, false>(in, size, pos, writer,
-                                         [](uint32_t block, uint32_t low) { return jis0208_pair(block, low); });
+        pos = encode_pairs<false>(in, size, pos, writer, jis0208_pair);
         if constexpr (kWordStep) {
           if (size - pos >= 4 && in[pos] < 0x80 && !is_iso_2022_jp_control(in[pos])) {
             // The three bytes after it (four were left), first lowest.

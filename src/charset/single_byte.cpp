@@ -107,16 +107,17 @@ namespace {
     // Stores through `o` may alias anything, so the table is read through
     // a local pointer to its blocks.
     const uint8_t* const* const blocks = table.two_byte_blocks;
-    // One letter at `p` (three bytes readable) and the ASCII byte after it;
-    // false, with nothing taken, at anything else.
-    auto one_letter = [blocks](const uint8_t*& p, uint8_t*& o) {
+    const uint8_t* p = in + pos;
+    const uint8_t* const last = in + size - 3;  // the last place with three bytes
+    uint8_t* o = writer.cursor();
+    while (p <= last) {
       const uint32_t lead = p[0];
       const uint32_t trail = p[1];
       // A two-byte lead (0xC0 and 0xC1, of overlong forms, find no byte in
       // their blocks) and a continuation byte.
-      if (((lead | trail << 8) & 0xC0E0u) != 0x80C0u) return false;
+      if (((lead | trail << 8) & 0xC0E0u) != 0x80C0u) break;
       const uint8_t byte = blocks[lead & 0x1Fu][trail & 0x3Fu];
-      if (byte == 0) return false;
+      if (byte == 0) break;
       *o++ = byte;
       p += 2;
       // The ASCII byte right after a letter (the space between words) is
@@ -126,42 +127,7 @@ namespace {
       *o = static_cast<uint8_t>(next);
       o += ascii;
       p += ascii;
-      return true;
-    };
-    const uint8_t* p = in + pos;
-    const uint8_t* const last = in + size - 3;  // the last place with three bytes
-    uint8_t* o = writer.cursor();
-    // Two letters in a row (most of a word) take one step where five bytes
-    // are left: one test of their four bytes' form and one store of their
-    // two bytes. When either has no byte, the step for one takes over.
-    if (size - pos >= 5) {
-      const uint8_t* const last_two = in + size - 5;  // the last place with five bytes
-      while (p <= last_two) {
-        const uint32_t word = load_le32(p);
-        if ((word & 0xC0E0C0E0u) == 0x80C080C0u) {
-          const uint8_t first = blocks[word & 0x1Fu][(word >> 8) & 0x3Fu];
-          const uint8_t second = blocks[(word >> 16) & 0x1Fu][(word >> 24) & 0x3Fu];
-          if (first != 0 && second != 0) {
-            o[0] = first;
-            o[1] = second;
-            o += 2;
-            p += 4;
-            // As in one_letter; one of the five bytes is left.
-            const uint32_t next = *p;
-            const uint32_t ascii = next < 0x80;
-            *o = static_cast<uint8_t>(next);
-            o += ascii;
-            p += ascii;
-            continue;
-          }
-        }
-        if (!one_letter(p, o)) goto stop;
-      }
     }
-    while (p <= last) {
-      if (!one_letter(p, o)) break;
-    }
-  stop:
     writer.advance(static_cast<size_t>(o - writer.cursor()));
     return static_cast<size_t>(p - in);
   };

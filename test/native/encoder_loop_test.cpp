@@ -57,9 +57,10 @@ TEST(EncoderLoop, TextEncodesAsItsCharactersAlone) {
   }
 }
 
-// Without ASCII between them, the CJK characters go two at a time through
-// the step; with the pieces shifted by one, each character (and each
-// malformed piece) is once the first and once the second of two.
+// Without ASCII between them, the CJK characters follow one another
+// through the step and the general path; shifted by one piece, each
+// character (and each malformed piece) comes once at an even and once at
+// an odd place of the run.
 TEST(EncoderLoop, CharactersInARowEncodeAsAlone) {
   const std::vector<std::string> pieces = every_piece();
   for (const char* label : {"shift_jis", "gbk", "gb18030", "big5", "euc-kr", "euc-jp"}) {

@@ -145,8 +145,9 @@ TEST(SingleByteTwins, EncoderMatchesPlainEncoder) {
 }
 
 // Every two-byte character in a row with no ASCII between, once from an
-// even and once from an odd place: each is the first and the second of two
-// letters that the encoder's step takes at once, mapped or not.
+// even and once from an odd place: each mapped or unmapped letter right
+// after every kind of letter, where the step hands over to the general
+// path and takes over again.
 TEST(SingleByteTwins, EncoderMatchesPlainEncoderOnEveryTwoByteCharacterInARow) {
   for (charset::EncodingHandle e : single_byte_encodings()) {
     const charset::SingleByteTable& table = *e->single_byte;
