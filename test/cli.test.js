@@ -106,7 +106,11 @@ test('with no arguments and a terminal on standard input it prints the bundled s
     return;
   }
   const quote = (s) => `'${s.replace(/'/g, `'\\''`)}'`;
-  const result = spawnSync('script', ['-qec', `${quote(nodeCommand)} ${quote(cli)}`, '/dev/null'], { env });
+  // A preloaded sanitizer runtime belongs to the converter's node, not to
+  // script(1) itself, whose own allocations it would report.
+  const { LD_PRELOAD: preload, ...scriptEnv } = env;
+  const command = `${preload ? `env LD_PRELOAD=${quote(preload)} ` : ''}${quote(nodeCommand)} ${quote(cli)}`;
+  const result = spawnSync('script', ['-qec', command, '/dev/null'], { env: scriptEnv });
   assert.equal(result.status, 0, result.stderr.toString());
   const text = result.stdout.toString('utf8');
   assert.match(text, /Grüße aus Köln/);

@@ -47,6 +47,8 @@ struct Names {
 constexpr Names kNames[] = {
     {"utf-8", "UTF-8", "UTF-8"},
     {"windows-1252", "windows-1252", "WINDOWS-1252"},
+    {"windows-1251", "windows-1251", "WINDOWS-1251"},
+    {"windows-1253", "windows-1253", "WINDOWS-1253"},
     {"shift_jis", "windows-31j", "SHIFT_JIS"},
     {"euc-jp", "EUC-JP", "EUC-JP"},
     {"iso-2022-jp", "ISO-2022-JP", "ISO-2022-JP"},
@@ -198,7 +200,7 @@ void register_case(const Case& c) {
   charset::EncodingHandle encoding = charset::resolve_label(c.label);
   if (names == nullptr || encoding == nullptr) {
     std::fprintf(stderr, "charset_bench: no names for %s\n", c.label.c_str());
-    return;
+    std::exit(1);
   }
   auto keep = std::make_shared<Case>(c);
   g_keep_alive.push_back(keep);

@@ -107,16 +107,19 @@ class PendingFile {
     this.file = file;
     this.temp = path.join(path.dirname(file),
                           `.${path.basename(file)}.${process.pid}.${crypto.randomBytes(4).toString('hex')}.tmp`);
-    try {
-      this.fd = fs.openSync(this.temp, 'wx', 0o666);
-    } catch (err) {
-      throw new Failure(`cannot write ${file}: ${reason(err)}`);
-    }
+    // The handlers come first: a signal that arrives while the file is
+    // being made then still finds it to remove.
     this.onSignal = (signal) => {
       this.discard();
       process.kill(process.pid, signal);
     };
     for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.once(signal, this.onSignal);
+    try {
+      this.fd = fs.openSync(this.temp, 'wx', 0o666);
+    } catch (err) {
+      this.release();
+      throw new Failure(`cannot write ${file}: ${reason(err)}`);
+    }
   }
 
   commit() {

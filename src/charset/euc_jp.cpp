@@ -84,9 +84,8 @@ namespace {
     } else if (jis::is_half_width_katakana(cp)) {
       writer.put(0x8E, static_cast<uint8_t>(cp - 0xFF61 + 0xA1));
     } else {
-      uint32_t pointer = jis::jis0208_pointer(cp == 0x2212 ? 0xFF0D : cp);
-      if (pointer == jis::kNoPointer) return Encoded::Unmappable;
-      const uint16_t bytes = jis::jis0208_row_cell(pointer, 0xA1);
+      const uint16_t bytes = jis::jis0208_row_cell(cp == 0x2212 ? 0xFF0D : cp, 0xA1);
+      if (bytes == 0) return Encoded::Unmappable;
       writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
     }
     return Encoded::Written;

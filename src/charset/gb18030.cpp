@@ -117,18 +117,20 @@ namespace {
 
 // https://encoding.spec.whatwg.org/#gb18030-encoder
 // The Private Use table and index gb18030 are one lookup (tables::kEncode),
-// which has nothing for U+E5E5.
-[[gnu::noinline]] bool encode_gb18030_loop(Bytes text, bool gbk, ByteBuffer& out, bool& unmappable) {
-  return encode_without_state(text, out, unmappable, [gbk](char32_t cp, ByteWriter& writer, size_t left) {
+// which has nothing for U+E5E5. GBK and gb18030 each have a loop of their
+// own, so that the test for GBK's U+20AC costs gb18030's pair step nothing.
+template <bool kGbk>
+[[gnu::noinline]] bool encode_gb18030_loop(Bytes text, ByteBuffer& out, bool& unmappable) {
+  return encode_without_state(text, out, unmappable, [](char32_t cp, ByteWriter& writer, size_t left) {
     if (uint16_t bytes = lookup_code_point(tables::kEncodeIndex, tables::kEncodeBlocks, cp); bytes != 0) {
-      if (gbk && cp == 0x20AC) {
+      if (kGbk && cp == 0x20AC) {
         writer.put(0x80);
       } else {
         writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
       }
       return Encoded::Written;
     }
-    if (gbk || cp == 0xE5E5) return Encoded::Unmappable;
+    if (kGbk || cp == 0xE5E5) return Encoded::Unmappable;
     // Four bytes from a code point of two or more input bytes.
     if (!writer.ensure(4 + left)) return Encoded::OutOfMemory;
     uint32_t pointer = ranges_pointer(cp);
@@ -141,17 +143,19 @@ namespace {
     o[3] = static_cast<uint8_t>(pointer % 10 + 0x30);
     writer.advance(4);
     return Encoded::Written;
-  }, [gbk](uint32_t block, uint32_t low) -> uint16_t {
+  }, [](uint32_t block, uint32_t low) -> uint16_t {
     // A2 E3 is U+20AC's, which GBK writes as one byte the general way.
     const uint16_t bytes = lookup_block(tables::kEncodeIndex, tables::kEncodeBlocks, block, low);
-    return gbk && bytes == 0xA2E3 ? 0 : bytes;
+    return kGbk && bytes == 0xA2E3 ? 0 : bytes;
   });
 }
 
 }  // namespace
 
 CodecResult encode_gb18030(Bytes text, bool gbk, ByteBuffer& out) {
-  return encoder_result(out, [&](bool& unmappable) { return encode_gb18030_loop(text, gbk, out, unmappable); });
+  return encoder_result(out, [&](bool& unmappable) {
+    return gbk ? encode_gb18030_loop<true>(text, out, unmappable) : encode_gb18030_loop<false>(text, out, unmappable);
+  });
 }
 
 }  // namespace strictcodec::charset

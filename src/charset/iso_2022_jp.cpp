@@ -246,8 +246,8 @@ template <bool kWordStep>
       }
       if (cp == 0x2212) cp = 0xFF0D;
       if (jis::is_half_width_katakana(cp)) cp = jis::full_width_katakana(cp);
-      uint32_t pointer = jis::jis0208_pointer(cp);
-      if (pointer == jis::kNoPointer) {
+      const uint16_t bytes = jis::jis0208_row_cell(cp, 0x21);
+      if (bytes == 0) {
         if (state == State::Jis0208) {
           escape(0x28, 0x42);
           state = State::Ascii;
@@ -262,7 +262,6 @@ template <bool kWordStep>
         state = State::Jis0208;
         continue;
       }
-      const uint16_t bytes = jis::jis0208_row_cell(pointer, 0x21);
       writer.put(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes));
       break;
     }

@@ -12,8 +12,6 @@
 
 namespace strictcodec::charset::jis {
 
-inline constexpr uint32_t kNoPointer = UINT32_MAX;
-
 namespace detail {
 
 inline char32_t row_lookup(const uint8_t* rows, uint32_t row_count, const uint16_t* cells, uint32_t pointer) {
@@ -42,12 +40,6 @@ inline char32_t jis0212_code_point(uint32_t pointer) {
                             pointer);
 }
 
-// https://encoding.spec.whatwg.org/#index-pointer in index jis0208: the first
-// pointer of `cp`, or kNoPointer.
-inline uint32_t jis0208_pointer(char32_t cp) {
-  return lookup_code_point(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, cp) - 1u;
-}
-
 // https://encoding.spec.whatwg.org/#index-shift_jis-pointer
 // The two bytes the Shift_JIS encoder writes for `cp`'s index Shift_JIS
 // pointer, lead << 8 | trail, or 0 when it has none.
@@ -61,20 +53,25 @@ inline uint16_t shift_jis_bytes_of_block(uint32_t block, uint32_t low) {
   return lookup_block(jis_tables::kShiftJisEncodeIndex, jis_tables::kShiftJisEncodeBlocks, block, low);
 }
 
-// A pointer of index jis0208 as the row and cell bytes of the EUC-JP
-// (`first` 0xA1) and ISO-2022-JP (`first` 0x21) encoders, lead << 8 | trail.
-// The first pointer of every code point is below 8836, so both bytes stay
-// within `first` to `first` + 93.
-inline uint16_t jis0208_row_cell(uint32_t pointer, uint32_t first) {
-  return static_cast<uint16_t>((pointer / 94 + first) << 8 | (pointer % 94 + first));
+// https://encoding.spec.whatwg.org/#index-pointer in index jis0208: the
+// first pointer of a code point as the row and cell bytes of the EUC-JP
+// (`first` 0xA1) and ISO-2022-JP (`first` 0x21) encoders, lead << 8 | trail,
+// lead being pointer / 94 + `first` and trail pointer % 94 + `first`; 0 when
+// it has no pointer. The table holds row and cell plus one, 0 for none.
+inline uint16_t jis0208_row_cell_of_entry(uint32_t entry, uint32_t first) {
+  return entry == 0 ? 0 : static_cast<uint16_t>(entry + (first - 1) * 0x101u);
 }
 
-// jis0208_row_cell of the first pointer of the code point block << 6 | low
-// of a three-byte UTF-8 character; 0 when it has no pointer.
+inline uint16_t jis0208_row_cell(char32_t cp, uint32_t first) {
+  return jis0208_row_cell_of_entry(
+      lookup_code_point(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, cp), first);
+}
+
+// jis0208_row_cell of the code point block << 6 | low of a three-byte UTF-8
+// character.
 inline uint16_t jis0208_row_cell_of_block(uint32_t block, uint32_t low, uint32_t first) {
-  // The table holds pointer + 1, and 0 for none.
-  const uint32_t entry = lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, block, low);
-  return entry == 0 ? 0 : jis0208_row_cell(entry - 1, first);
+  return jis0208_row_cell_of_entry(
+      lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, block, low), first);
 }
 
 // index ISO-2022-JP katakana for half-width katakana U+FF61 to U+FF9F.

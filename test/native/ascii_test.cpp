@@ -15,8 +15,9 @@ namespace {
 using charset::ascii_prefix;
 using charset::ascii_prefix_plain;
 
-// ci/arm32.sh names the form each leg must compile (neon on the v7a leg,
-// word on armhf), so losing NEON in the flags shows up as a failure.
+// CTest (sse2 on x86-64, neon on AArch64) and the cross legs (neon on v7a
+// and arm64, word on armhf) name the form each build must compile, so
+// losing a vector form in the flags shows up as a failure.
 TEST(AsciiPrefix, CompiledFormIsTheOneExpected) {
   const char* expected = std::getenv("STRICTCODEC_EXPECT_ASCII_FORM");
   if (expected == nullptr) GTEST_SKIP() << "STRICTCODEC_EXPECT_ASCII_FORM not set; form is " << charset::kAsciiPrefixForm;

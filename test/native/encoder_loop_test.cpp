@@ -11,7 +11,9 @@
 namespace strictcodec::test {
 namespace {
 
-TEST(EncoderLoop, TextEncodesAsItsCharactersAlone) {
+// Every BMP character but the surrogates, four beyond it and malformed
+// pieces, in code point order.
+std::vector<std::string> every_piece() {
   std::vector<std::string> pieces;
   for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
     if (cp < 0xD800 || cp > 0xDFFF) pieces.push_back(utf8_of(cp));
@@ -28,6 +30,11 @@ TEST(EncoderLoop, TextEncodesAsItsCharactersAlone) {
     pieces.push_back(malformed[i]);
     for (size_t at = 0x4E00 + 7 * i; at < 0x9F00; at += 1009) pieces.insert(pieces.begin() + at, malformed[i]);
   }
+  return pieces;
+}
+
+TEST(EncoderLoop, TextEncodesAsItsCharactersAlone) {
+  const std::vector<std::string> pieces = every_piece();
   for (const char* label : {"shift_jis", "gbk", "gb18030", "big5", "euc-kr", "euc-jp", "windows-1252"}) {
     std::string text;
     Bytes want;
@@ -47,6 +54,31 @@ TEST(EncoderLoop, TextEncodesAsItsCharactersAlone) {
     ASSERT_EQ(got.bytes.size(), want.size()) << label;
     ASSERT_TRUE(got.bytes == want) << label;
     ASSERT_EQ(got.unmappable, want_unmappable) << label;
+  }
+}
+
+// Without ASCII between them, the CJK characters follow one another
+// through the step and the general path; shifted by one piece, each
+// character (and each malformed piece) comes once at an even and once at
+// an odd place of the run.
+TEST(EncoderLoop, CharactersInARowEncodeAsAlone) {
+  const std::vector<std::string> pieces = every_piece();
+  for (const char* label : {"shift_jis", "gbk", "gb18030", "big5", "euc-kr", "euc-jp"}) {
+    for (size_t shift : {0, 1}) {
+      std::string text;
+      Bytes want;
+      bool want_unmappable = false;
+      for (size_t i = shift; i < pieces.size(); ++i) {
+        EncodeOutcome alone = encode(label, pieces[i]);
+        text += pieces[i];
+        want.insert(want.end(), alone.bytes.begin(), alone.bytes.end());
+        want_unmappable = want_unmappable || alone.unmappable;
+      }
+      EncodeOutcome got = encode(label, text);
+      ASSERT_EQ(got.bytes.size(), want.size()) << label << " shift " << shift;
+      ASSERT_TRUE(got.bytes == want) << label << " shift " << shift;
+      ASSERT_EQ(got.unmappable, want_unmappable) << label << " shift " << shift;
+    }
   }
 }
 

@@ -167,5 +167,22 @@ TEST(SingleByteTwins, EncoderMatchesPlainEncoder) {
   }
 }
 
+// Every two-byte character in a row with no ASCII between, once from an
+// even and once from an odd place: each mapped or unmapped letter right
+// after every kind of letter, where the step hands over to the general
+// path and takes over again.
+TEST(SingleByteTwins, EncoderMatchesPlainEncoderOnEveryTwoByteCharacterInARow) {
+  for (charset::EncodingHandle e : single_byte_encodings()) {
+    const charset::SingleByteTable& table = *e->single_byte;
+    for (char32_t start : {0x80u, 0x81u}) {
+      std::string text;
+      for (char32_t cp = start; cp <= 0x7FF; ++cp) text += utf8_of(cp);
+      const Encoded fast = encode_with(charset::encode_single_byte, table, text);
+      const Encoded plain = encode_with(charset::encode_single_byte_plain, table, text);
+      ASSERT_TRUE(fast == plain) << e->name << " from U+" << std::hex << static_cast<uint32_t>(start);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace strictcodec::test

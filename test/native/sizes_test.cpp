@@ -16,7 +16,8 @@ namespace {
 using charset::ByteBuffer;
 using charset::decode_capacity;
 
-// ci/arm32.sh sets STRICTCODEC_EXPECT_SIZE_BITS=32, so a leg built for the
+// CTest sets STRICTCODEC_EXPECT_SIZE_BITS to the width the build was
+// configured for and the cross legs to their target's, so a build for the
 // wrong word size fails here instead of passing the other tests quietly.
 TEST(Sizes, SizeTHasTheTargetWidth) {
   const char* expected = std::getenv("STRICTCODEC_EXPECT_SIZE_BITS");

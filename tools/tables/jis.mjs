@@ -5,8 +5,8 @@
 // Decoding: index jis0208, read for most characters of all three
 // encodings, is one flat table of decode entries by pointer
 // (tools/lib/decode_words.mjs); index jis0212 is cut into rows of
-// 94 pointers, a row with no entry having no cells. Encoding: the first pointer of every code point of index
-// jis0208, plus one, and the two Shift_JIS bytes of every code point, in code
+// 94 pointers, a row with no entry having no cells. Encoding: the row and cell (each plus one) of the first pointer
+// of every code point of index jis0208, and the two Shift_JIS bytes of every code point, in code
 // point tables (tools/lib/code_point_table.mjs).
 import { cppTable } from '../lib/code_point_table.mjs';
 import { decodeEntry, decodeEntryRows, decodeTableDeclaration } from '../lib/decode_words.mjs';
@@ -91,7 +91,10 @@ export function generate(data) {
   const byCodePoint = [...first.entries()].sort((a, b) => a[0] - b[0]);
   // The encoders rely on this: a first pointer gives two bytes of 94 values.
   if (byCodePoint.some(([, p]) => p >= kRow * kRow)) throw new Error('jis0208: a first pointer is beyond 94 x 94');
-  const encode0208 = cppTable('kJis0208Encode', new Map(byCodePoint.map(([cp, p]) => [cp, p + 1])), 'uint16_t', dec);
+  // Row and cell of the first pointer, each plus one, so that an encoder
+  // adds its first byte value less one to both without a division.
+  const rowCell = (p) => ((Math.floor(p / kRow) + 1) << 8) | ((p % kRow) + 1);
+  const encode0208 = cppTable('kJis0208Encode', new Map(byCodePoint.map(([cp, p]) => [cp, rowCell(p)])), 'uint16_t', hex4);
 
   // The Shift_JIS encoder's two bytes of each code point, from its index
   // Shift_JIS pointer: the first pointer outside the excluded range.
@@ -123,8 +126,9 @@ inline constexpr uint8_t kNoRow = 0x${kNoRow.toString(16).toUpperCase()};
 // rows go on to the last pointer of Shift_JIS lead 0xFC, beyond the index.
 ${decodeTableDeclaration('kJis0208', kRow, kJis0208Rows, 2 * (kRow + 1))}
 
-// index jis0208, code point -> first pointer + 1 (0: none), a table for
-// lookup_code_point.
+// index jis0208, code point -> (row + 1) << 8 | (cell + 1) of its first
+// pointer, row = pointer / 94 and cell = pointer % 94 (0: none), a table
+// for lookup_code_point.
 ${encode0208.header}
 
 // Shift_JIS, code point -> lead byte << 8 | trail byte (0: none), by the

@@ -19,8 +19,9 @@ inline constexpr uint32_t kJis0208RowCount = 120;
 inline constexpr uint32_t kJis0208RunLength = 190;
 extern const uint32_t kJis0208[kJis0208RowCount * (kJis0208RowLength + 1) + 2 * kJis0208RunLength];
 
-// index jis0208, code point -> first pointer + 1 (0: none), a table for
-// lookup_code_point.
+// index jis0208, code point -> (row + 1) << 8 | (cell + 1) of its first
+// pointer, row = pointer / 94 and cell = pointer % 94 (0: none), a table
+// for lookup_code_point.
 extern const uint16_t kJis0208EncodeIndex[1024];
 extern const uint16_t kJis0208EncodeBlocks[23104];
 
