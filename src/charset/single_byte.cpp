@@ -33,8 +33,9 @@ Encoded encode_one(const SingleByteTable& table, char32_t cp, ByteWriter& writer
 // does. The table takes eight bytes at a time while they hold three or more
 // non-ASCII bytes; fewer go through it one by one, and copy_ascii takes the
 // ASCII runs, so Western text (ASCII with a letter here and there) stays in
-// its runs. A store may run three bytes past the bytes written, within the
-// room (three per input byte so far).
+// its runs. A
+// store may run three bytes past the bytes written, within the room (three
+// per input byte so far).
 CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out) {
   const uint8_t* in = input.data();
   const size_t size = input.size();
@@ -52,30 +53,22 @@ CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_
     size_t run = copy_ascii(in + pos, size - pos, o);
     o += run;
     pos += run;
-    if (pos == size) break;
-    // A letter with ASCII after it goes back to copy_ascii at once; only
-    // two non-ASCII bytes in a row start the eight-byte steps.
-    step(in[pos++]);
-    if (pos == size) break;
-    if (in[pos] < 0x80) continue;
-    bool sparse = false;
     while (size - pos >= 8) {
       uint64_t word;
       std::memcpy(&word, in + pos, 8);
       const uint64_t high = word & 0x8080808080808080ull;
       const uint64_t fewer = high & (high - 1);
       if ((fewer & (fewer - 1)) == 0) {
-        // At most two non-ASCII bytes among the eight: those at pos go
-        // through the table one by one, and copy_ascii takes the ASCII
-        // after them.
+        // At most two non-ASCII bytes among the eight (the letters of
+        // Western text): those at pos go through the table one by one, and
+        // copy_ascii takes the ASCII after them.
         while (pos < size && in[pos] >= 0x80) step(in[pos++]);
-        sparse = true;
         break;
       }
       for (size_t k = 0; k < 8; ++k) step(in[pos + k]);
       pos += 8;
     }
-    if (!sparse) break;
+    if (size - pos < 8) break;
   }
   for (; pos < size; ++pos) step(in[pos]);
   return {static_cast<size_t>(o - out), seen & kUnmappedByte ? Outcome::Malformed : Outcome::Complete};
