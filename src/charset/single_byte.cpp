@@ -132,6 +132,7 @@ namespace {
     return static_cast<size_t>(p - in);
   };
   auto one = [&table](char32_t cp, ByteWriter& writer, size_t) { return encode_one(table, cp, writer); };
+  if (!table.letters_in_runs) return encode_without_state(text, out, unmappable, one);
   return encode_with_step(text, out, unmappable, one, step);
 }
 

@@ -26,6 +26,11 @@ struct SingleByteTable {
   // kNoBytes beyond encode_limit and for blocks 0 and 1 (ASCII, which only
   // overlong forms reach there).
   const uint8_t* two_byte_blocks[32];
+  // Whether most of the encoding's letters are two-byte UTF-8 characters
+  // beyond Latin (Greek, Cyrillic, Hebrew, Arabic), whose text has them in
+  // runs that the encoder's two-byte step takes. In Latin text a letter
+  // mostly stands alone among ASCII, and the general path is cheaper.
+  bool letters_in_runs;
 };
 
 inline constexpr uint8_t kNoBytes[64] = {};
@@ -42,6 +47,9 @@ constexpr SingleByteTable single_byte_table(const uint16_t (&decode)[128], const
   for (unsigned block = 0; block < 32; ++block) {
     table.two_byte_blocks[block] = block >= 2 && block < encode_limit >> 6 ? blocks + encode_index[block] : kNoBytes;
   }
+  unsigned beyond_latin = 0;
+  for (unsigned i = 0; i < 128; ++i) beyond_latin += decode[i] >= 0x370 && decode[i] < 0x800;
+  table.letters_in_runs = beyond_latin >= 32;
   for (unsigned byte = 0; byte < 256; ++byte) {
     uint8_t* entry = table.utf8[byte];
     const uint32_t cp = byte < 0x80 ? byte : decode[byte - 0x80];
