@@ -131,7 +131,14 @@ namespace {
     writer.advance(static_cast<size_t>(o - writer.cursor()));
     return static_cast<size_t>(p - in);
   };
-  auto one = [&table](char32_t cp, ByteWriter& writer, size_t) { return encode_one(table, cp, writer); };
+  // The index and its limit in the closure: read through `table`, they
+  // would be loaded again after every byte written.
+  auto one = [index = table.encode_index, limit = table.encode_limit](char32_t cp, ByteWriter& writer, size_t) {
+    const uint8_t byte = cp < limit ? single_byte_tables::kEncodeBlocks[index[cp >> 6] + (cp & 63)] : 0;
+    if (byte == 0) return Encoded::Unmappable;
+    writer.put(byte);
+    return Encoded::Written;
+  };
   if (!table.letters_in_runs) return encode_without_state(text, out, unmappable, one);
   return encode_with_step(text, out, unmappable, one, step);
 }
