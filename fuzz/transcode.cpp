@@ -14,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes bytes(data + 2, size - 2);
   charset::Converted decoded = charset::decode(from, bytes);
   FUZZ_CHECK(decoded.outcome != charset::Outcome::OutOfMemory && !unmappable(decoded), from);
+  // In a room of the worst case, as decode takes small inputs: the same text,
+  // with no storage of its own.
+  std::vector<uint8_t> room(*charset::decode_capacity(bytes.size()));
+  charset::Converted in_room = charset::decode(from, bytes, room);
+  FUZZ_CHECK(same(in_room.bytes, decoded.bytes) && in_room.outcome == decoded.outcome && in_room.owned.empty(), from);
   // decode is BOM sniffing, then decode_to_utf8 of the rest.
   Bytes payload = bytes;
   if (std::optional<charset::Bom> bom = charset::sniff_bom(payload)) {

@@ -25,46 +25,42 @@ Converted out_of_memory() {
 
 }  // namespace
 
-Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input) {
+Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input, std::span<uint8_t> room) {
   const size_t family = static_cast<size_t>(encoding->family);
+  // The room is used when the decoder's worst case for the whole input fits
+  // there, known before anything is scanned.
+  std::optional<size_t> whole = kFamilyColumn<&FamilyCodec::decoded_bound>[family](input.size());
+  const bool in_room = whole && *whole <= room.size();
   // The prefix that decodes as it is was found in one scan; it is copied,
   // not scanned a second time by the decoder.
   size_t prefix = kFamilyColumn<&FamilyCodec::as_is_prefix>[family](input.data(), input.size());
   if (prefix == input.size()) return view_of(input);
   std::span<const uint8_t> rest = input.subspan(prefix);
-  std::optional<size_t> bound = kFamilyColumn<&FamilyCodec::decoded_bound>[family](rest.size());
   Converted result;
-  if (!bound || *bound > SIZE_MAX - prefix || !result.owned.reserve_exact(prefix + *bound)) return out_of_memory();
-  uint8_t* out = result.owned.data();
+  uint8_t* out = room.data();
+  if (!in_room) {
+    std::optional<size_t> bound = kFamilyColumn<&FamilyCodec::decoded_bound>[family](rest.size());
+    if (!bound || *bound > SIZE_MAX - prefix || !result.owned.reserve_exact(prefix + *bound)) return out_of_memory();
+    out = result.owned.data();
+  }
   if (prefix != 0) std::memcpy(out, input.data(), prefix);
   CodecResult decoded = kFamilyColumn<&FamilyCodec::decode>[family](*encoding, rest, out + prefix);
-  result.owned.set_size(prefix + decoded.written);
-  result.bytes = result.owned.bytes();
-  result.outcome = decoded.outcome;
-  return result;
-}
-
-std::optional<Converted> decode_to_utf8_within(EncodingHandle encoding, std::span<const uint8_t> input,
-                                               std::span<uint8_t> room) {
-  const size_t family = static_cast<size_t>(encoding->family);
-  // The bound of the whole input covers the prefix and the bound of the rest.
-  std::optional<size_t> bound = kFamilyColumn<&FamilyCodec::decoded_bound>[family](input.size());
-  if (!bound || *bound > room.size()) return std::nullopt;
-  size_t prefix = kFamilyColumn<&FamilyCodec::as_is_prefix>[family](input.data(), input.size());
-  if (prefix == input.size()) return view_of(input);
-  if (prefix != 0) std::memcpy(room.data(), input.data(), prefix);
-  CodecResult decoded =
-      kFamilyColumn<&FamilyCodec::decode>[family](*encoding, input.subspan(prefix), room.data() + prefix);
-  Converted result;
-  result.bytes = room.first(prefix + decoded.written);
+  if (in_room) {
+    result.bytes = room.first(prefix + decoded.written);
+  } else {
+    result.owned.set_size(prefix + decoded.written);
+    result.bytes = result.owned.bytes();
+  }
   result.outcome = decoded.outcome;
   return result;
 }
 
 // https://encoding.spec.whatwg.org/#decode
-Converted decode(EncodingHandle encoding, std::span<const uint8_t> bytes) {
-  if (std::optional<Bom> bom = sniff_bom(bytes)) return decode_to_utf8(bom->encoding, bytes.subspan(bom->length));
-  return decode_to_utf8(encoding, bytes);
+Converted decode(EncodingHandle encoding, std::span<const uint8_t> bytes, std::span<uint8_t> room) {
+  if (std::optional<Bom> bom = sniff_bom(bytes)) {
+    return decode_to_utf8(bom->encoding, bytes.subspan(bom->length), room);
+  }
+  return decode_to_utf8(encoding, bytes, room);
 }
 
 Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> text) {

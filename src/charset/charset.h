@@ -90,21 +90,16 @@ struct Converted {
 };
 
 // Decodes all of `input` (no BOM handling; the end of `input` is the end of
-// the stream) in replacement mode. The text is always well-formed UTF-8.
-Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input);
-
-// decode_to_utf8 into `room` instead of storage of its own, when the
-// decoder's worst case for `input` fits there: the text is then a view of
-// the input (where decode_to_utf8 gives one) or the first bytes of `room`,
-// and `owned` stays empty. Nothing, with nothing written, when it might not
-// fit.
-std::optional<Converted> decode_to_utf8_within(EncodingHandle encoding, std::span<const uint8_t> input,
-                                               std::span<uint8_t> room);
+// the stream) in replacement mode. The text is always well-formed UTF-8: a
+// view of the input where it decodes as itself, else in `room` when the
+// decoder's worst case for all of `input` fits there (`owned` then stays
+// empty and nothing is written past that worst case), else in `owned`.
+Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input, std::span<uint8_t> room = {});
 
 // https://encoding.spec.whatwg.org/#decode
 // A byte order mark at the start of `bytes` picks the encoding instead of
 // `encoding` and is dropped; the rest is decoded as decode_to_utf8 does.
-Converted decode(EncodingHandle encoding, std::span<const uint8_t> bytes);
+Converted decode(EncodingHandle encoding, std::span<const uint8_t> bytes, std::span<uint8_t> room = {});
 
 // Encodes UTF-8 `text` with the encoding's output encoding. Code points
 // without a representation are written as HTML decimal character references

@@ -33,25 +33,17 @@ Result<CallText> decode_text(napi_env env, napi_callback_info info, std::span<ui
   EncodingHandle encoding = charset::resolve_label(label->view());
   if (encoding == nullptr) return unsupported_label(label->view());
 
-  std::span<const uint8_t> payload = view->bytes();
-  if (auto bom = charset::sniff_bom(payload)) {
-    encoding = bom->encoding;
-    payload = payload.subspan(bom->length);
-  }
-  std::optional<Converted> within = charset::decode_to_utf8_within(encoding, payload, room);
-  Converted decoded = within ? std::move(*within) : charset::decode_to_utf8(encoding, payload);
+  Converted decoded = charset::decode(encoding, view->bytes(), room);
   if (decoded.outcome == Outcome::OutOfMemory) return out_of_memory();
   if (decoded.outcome == Outcome::Malformed) {
     return invalid_arg("Decoding from " + std::string(label->view()) + " to UTF-8 had unmappable characters");
   }
   CallText text;
   if (!decoded.is_view) {
-    if (within) {
-      text.bytes = decoded.bytes;
-    } else {
-      text.heap = std::move(decoded.owned);
-      text.bytes = text.heap.bytes();
-    }
+    // In the room or in storage of its own, which moves without moving
+    // its bytes.
+    text.bytes = decoded.bytes;
+    text.heap = std::move(decoded.owned);
     return text;
   }
   // A view of the payload is copied before the bytes are released.

@@ -73,9 +73,10 @@ TEST(Sizes, ReserveExtraGrowsFromEmptyAndDoubles) {
   EXPECT_EQ(buffer.size(), full);
 }
 
-// decode_to_utf8_within gives what decode_to_utf8 gives, in the room, when
-// the decoder's worst case fits there, and writes nothing when it does not:
-// a room one byte short of the bound is refused even where the text would fit.
+// Decoding into a room gives what decoding alone gives, in the room, when
+// the decoder's worst case fits there, and leaves the room untouched when it
+// does not: a room one byte short of the bound is not used even where the
+// text would fit.
 TEST(Sizes, DecodingWithinARoomMatchesDecodingAlone) {
   struct Case {
     const char* label;
@@ -96,21 +97,25 @@ TEST(Sizes, DecodingWithinARoomMatchesDecodingAlone) {
   for (const Case& c : cases) {
     const charset::Converted alone = charset::decode_to_utf8(enc(c.label), c.input);
     std::vector<uint8_t> room(c.bound + 4, 0xA5);
-    std::optional<charset::Converted> within =
-        charset::decode_to_utf8_within(enc(c.label), c.input, std::span<uint8_t>(room.data(), c.bound));
-    ASSERT_TRUE(within) << c.label;
-    EXPECT_EQ(to_hex(within->bytes), to_hex(alone.bytes)) << c.label;
-    EXPECT_EQ(within->outcome, alone.outcome) << c.label;
-    EXPECT_EQ(within->is_view, alone.is_view) << c.label;
-    EXPECT_TRUE(within->owned.empty()) << c.label;
-    if (!within->is_view && !within->bytes.empty()) {
-      EXPECT_EQ(within->bytes.data(), room.data()) << c.label;
+    const charset::Converted within =
+        charset::decode_to_utf8(enc(c.label), c.input, std::span<uint8_t>(room.data(), c.bound));
+    EXPECT_EQ(to_hex(within.bytes), to_hex(alone.bytes)) << c.label;
+    EXPECT_EQ(within.outcome, alone.outcome) << c.label;
+    EXPECT_EQ(within.is_view, alone.is_view) << c.label;
+    EXPECT_TRUE(within.owned.empty()) << c.label;
+    if (!within.is_view && !within.bytes.empty()) {
+      EXPECT_EQ(within.bytes.data(), room.data()) << c.label;
     }
     for (size_t i = c.bound; i < room.size(); ++i) EXPECT_EQ(room[i], 0xA5) << c.label << " stored past the room";
 
     std::vector<uint8_t> short_room(c.bound - 1, 0xA5);
-    EXPECT_FALSE(charset::decode_to_utf8_within(enc(c.label), c.input, short_room)) << c.label;
-    for (uint8_t b : short_room) EXPECT_EQ(b, 0xA5) << c.label << " wrote into a room it refused";
+    const charset::Converted outside = charset::decode_to_utf8(enc(c.label), c.input, short_room);
+    EXPECT_EQ(to_hex(outside.bytes), to_hex(alone.bytes)) << c.label;
+    EXPECT_EQ(outside.outcome, alone.outcome) << c.label;
+    if (!outside.is_view) {
+      EXPECT_EQ(outside.bytes.data(), outside.owned.data()) << c.label << " decoded into a room too small";
+    }
+    for (uint8_t b : short_room) EXPECT_EQ(b, 0xA5) << c.label << " wrote into a room it did not use";
   }
 }
 
