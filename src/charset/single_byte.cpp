@@ -33,9 +33,8 @@ Encoded encode_one(const SingleByteTable& table, char32_t cp, ByteWriter& writer
 // does. The table takes eight bytes at a time while they hold three or more
 // non-ASCII bytes; fewer go through it one by one, and copy_ascii takes the
 // ASCII runs, so Western text (ASCII with a letter here and there) stays in
-// its runs. A
-// store may run three bytes past the bytes written, within the room (three
-// per input byte so far).
+// its runs. A store may run three bytes past the bytes written, within the
+// room (three per input byte so far).
 CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out) {
   const uint8_t* in = input.data();
   const size_t size = input.size();
