@@ -134,18 +134,20 @@ for runtime in $RUNTIMES; do
 done
 
 # The packed package, installed into an empty project, imported by Bun and
-# Deno in each form (Node.js does this in test/package.test.js): this build
+# Deno in each form, by the checks that ci/package.sh runs on every
+# platform (Node.js imports it in test/package.test.js): this build
 # goes in as the platform's prebuilt, node-api-headers as a tarball packed
 # from node_modules, so the offline install needs nothing from the network.
 installed_forms() {  # RUNTIME COMMAND
-  local runtime=$1 command=$2 file got
-  for file in forms.mjs forms.cjs; do
+  local runtime=$1 command=$2 file got status
+  for file in check.mjs check.cjs; do
     case $runtime in
-      bun) got=$(cd "$work/project" && "$command" "$file" 2>&1) || true ;;
-      deno) got=$(cd "$work/project" && NO_COLOR=1 DENO_NO_UPDATE_CHECK=1 DENO_DIR=$DIR/deno-dir "$command" run -A "$file" 2>&1) || true ;;
+      bun) got=$(cd "$work/project" && "$command" "$file" 2>&1) && status=0 || status=$? ;;
+      deno) got=$(cd "$work/project" && NO_COLOR=1 DENO_NO_UPDATE_CHECK=1 DENO_DIR=$DIR/deno-dir \
+                  "$command" run -A "$file" 2>&1) && status=0 || status=$? ;;
     esac
-    [ "$got" = '["あ","c6fccbdc","c3a9","InvalidArg",true]' ] && pass "$runtime: the installed package, $file" ||
-      fail "$runtime: the installed package, $file: $got"
+    [ "$status" = 0 ] && pass "$runtime: the installed package, $file: $got" ||
+      fail "$runtime: the installed package, $file: $(echo "$got" | grep -m3 -E 'Error|assert' | paste -sd ' ' -)"
   done
 }
 if [[ " $RUNTIMES " == *" bun "* || " $RUNTIMES " == *" deno "* ]]; then
@@ -163,24 +165,7 @@ if [[ " $RUNTIMES " == *" bun "* || " $RUNTIMES " == *" deno "* ]]; then
   printf '{"name":"consumer","version":"1.0.0","private":true}\n' > "$work/project/package.json"
   (cd "$work/project" && npm install --offline --no-audit --no-fund --loglevel=error \
     "$work/staged/$prebuilt" "$work/$headers") > "$LOGS/install.log" 2>&1 || { cat "$LOGS/install.log"; fail "npm install of the package"; }
-  calls='let code = "no error";
-try { decode(Uint8Array.of(0xff), "utf-8"); } catch (err) { code = err.code; }
-console.log(JSON.stringify([decode(Uint8Array.of(0x82, 0xa0), "shift_jis"),
-  Buffer.from(encode("\u65e5\u672c", "euc-jp")).toString("hex"),
-  Buffer.from(encodeWithBuffer(Uint8Array.of(0xe9), "latin1", "utf-8")).toString("hex"), code, same]));'
-  cat > "$work/project/forms.mjs" <<EOF
-import { decode, encode, encodeWithBuffer } from 'strictcodec';
-import sc from 'strictcodec';
-import * as ns from 'strictcodec';
-const dynamic = await import('strictcodec');
-const same = [sc, ns, dynamic].every((m) => m.decode === decode && m.encode === encode && m.encodeWithBuffer === encodeWithBuffer);
-$calls
-EOF
-  cat > "$work/project/forms.cjs" <<EOF
-const { decode, encode, encodeWithBuffer } = require('strictcodec');
-const same = require('strictcodec').decode === decode;
-$calls
-EOF
+  cp ci/package/check.cjs ci/package/check.mjs "$work/project/"
   for runtime in $RUNTIMES; do
     case $runtime in bun | deno) installed_forms "$runtime" "${COMMAND[$runtime]}" ;; esac
   done

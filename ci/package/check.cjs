@@ -1,8 +1,8 @@
 'use strict';
 // Run in a project that installed the packed tarball, by the node of the
 // platform under test: the three functions convert and fail as they should,
-// and the addon that loaded is the one named by argv[2], relative to the
-// installed package (e.g. prebuilds/linux-arm64/strictcodec.node).
+// and, where argv[2] names one, the addon that loaded is that one, relative
+// to the installed package (e.g. prebuilds/linux-arm64/strictcodec.node).
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const sc = require('strictcodec');
@@ -23,7 +23,13 @@ for (const [name, run, want] of cases) {
   else assert.equal(run(), want, name);
 }
 
-const pkg = path.dirname(require.resolve('strictcodec/package.json'));
-const loaded = Object.keys(require.cache).filter((f) => f.endsWith('.node')).map((f) => path.relative(pkg, f));
-assert.deepEqual(loaded, [process.argv[2]], 'the addon that loaded');
-console.log(`${cases.length} conversions right, loaded ${loaded[0]}`);
+// Node.js lists a loaded addon in require.cache; Bun and Deno do not, and
+// are run without the argument.
+if (process.argv[2] === undefined) {
+  console.log(`${cases.length} conversions right`);
+} else {
+  const pkg = path.dirname(require.resolve('strictcodec/package.json'));
+  const loaded = Object.keys(require.cache).filter((f) => f.endsWith('.node')).map((f) => path.relative(pkg, f));
+  assert.deepEqual(loaded, [process.argv[2]], 'the addon that loaded');
+  console.log(`${cases.length} conversions right, loaded ${loaded[0]}`);
+}
