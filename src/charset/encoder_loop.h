@@ -17,6 +17,14 @@ enum class Encoded : uint8_t { Written, Unmappable, OutOfMemory };
 // For encoders without a two-byte lookup by code point block.
 struct NoPairBytes {};
 
+// The code point block (code point >> 6) of the three-byte UTF-8 character
+// in the low three bytes of `word`, its first byte lowest; 0 when they hold
+// none. Blocks below 0x20 are overlong forms, and read as 0 too.
+inline uint32_t three_byte_block(uint32_t word) {
+  const uint32_t block = ((word & 0x0Fu) << 6) | ((word >> 8) & 0x3Fu);
+  return (word & 0xC0C0F0u) == 0x8080E0u && block >= 0x20 ? block : 0;
+}
+
 // Encodes the three-byte UTF-8 characters from `pos` on that
 // `pair_bytes(block, low)` maps to two bytes (lead << 8 | trail; 0 for
 // none), `block` being the code point >> 6 (below 1024) and `low` its six
@@ -26,20 +34,62 @@ struct NoPairBytes {};
 // general path takes over there, so a lookup may answer 0 for any code
 // point it leaves to encode_one. Surrogates stop it too, as no table maps
 // one. Each step writes at most as many bytes as it consumes, and may store
-// one byte past them within the room.
+// up to three bytes past them within the room.
 //
 // Whether an ASCII byte follows a character is random in text with spaces
 // between words, so a branch on it would mispredict often; a step that
 // decides everything without a branch is slower still, since the position
 // it computes is on the critical path of the next step's load. The byte
 // right after a character is therefore taken without a branch, and other
-// ASCII bytes with one.
+// ASCII bytes with one. With eight bytes left a step takes two characters,
+// each with the byte after it, from two loads made at once: where the
+// second starts follows from the first load's bytes, so the chain from one
+// step's position to the next holds one load for two characters. A second
+// that is not a character the table maps is left to the next step.
 template <bool kAsciiBetween = true, class PairBytes>
 inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWriter& writer, PairBytes pair_bytes) {
   if (size - pos < 4) return pos;
   const uint8_t* p = in + pos;
-  const uint8_t* const last = in + size - 4;  // the last place with four bytes
   uint8_t* o = writer.cursor();
+  if constexpr (kAsciiBetween) {
+    if (size - pos >= 8) {
+      const uint8_t* const last = in + size - 8;  // the last place with eight bytes
+      while (p <= last) {
+        const uint32_t first = load_le32(p);
+        const uint32_t after = load_le32(p + 4);
+        const uint32_t block1 = three_byte_block(first);
+        if (block1 == 0) {
+          // An ASCII byte before a non-ASCII one.
+          if ((first & 0x8080u) != 0x8000u) break;
+          *o++ = static_cast<uint8_t>(first);
+          ++p;
+          continue;
+        }
+        const uint16_t bytes1 = pair_bytes(block1, (first >> 16) & 0x3Fu);
+        if (bytes1 == 0) break;
+        o[0] = static_cast<uint8_t>(bytes1 >> 8);
+        o[1] = static_cast<uint8_t>(bytes1);
+        o[2] = static_cast<uint8_t>(first >> 24);
+        // 1 when the byte after the character is not ASCII; the second
+        // character starts after that byte when it is ASCII.
+        const uint32_t high1 = first >> 31;
+        o += 3 - high1;
+        p += 4 - high1;
+        const uint32_t second = high1 == 0 ? after : (first >> 24) | (after << 8);
+        const uint32_t block2 = three_byte_block(second);
+        if (block2 == 0) continue;
+        const uint16_t bytes2 = pair_bytes(block2, (second >> 16) & 0x3Fu);
+        if (bytes2 == 0) break;
+        o[0] = static_cast<uint8_t>(bytes2 >> 8);
+        o[1] = static_cast<uint8_t>(bytes2);
+        o[2] = static_cast<uint8_t>(second >> 24);
+        const uint32_t high2 = second >> 31;
+        o += 3 - high2;
+        p += 4 - high2;
+      }
+    }
+  }
+  const uint8_t* const last = in + size - 4;  // the last place with four bytes
   while (p <= last) {
     const uint32_t word = load_le32(p);
     if ((word & 0xC0C0F0u) != 0x8080E0u) {
