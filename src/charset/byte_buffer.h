@@ -113,6 +113,8 @@ class ByteWriter {
   }
 
   uint8_t* cursor() { return at_; }
+  // The bytes that can be written at cursor() without ensure().
+  size_t room() const { return static_cast<size_t>(end_ - at_); }
   // The buffer's size with the bytes written so far.
   size_t size() const { return static_cast<size_t>(at_ - buffer_.data()); }
   void advance(size_t count) { at_ += count; }

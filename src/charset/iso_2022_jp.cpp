@@ -157,12 +157,85 @@ uint16_t three_byte_jis0208_pair(uint32_t word) {
   return block >= 0x20 ? jis0208_pair(block, (word >> 16) & 0x3Fu) : 0;
 }
 
+// Returned by encode_jis0208_run when memory runs out.
+constexpr size_t kRunOutOfMemory = SIZE_MAX;
+
+// `first`, `second` and `third`, then `fourth`, which the next store may
+// overwrite, at `out`.
+inline void store_four(uint8_t* out, uint32_t first, uint32_t second, uint32_t third, uint32_t fourth) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second), static_cast<uint8_t>(third),
+                            static_cast<uint8_t>(fourth)};
+  std::memcpy(out, bytes, 4);
+}
+
+// In the JIS X 0208 state: the characters index jis0208 maps from `pos`
+// on, each with the ASCII byte after it, written as the general path
+// writes them: a byte after a character goes out as ESC ( B and the byte,
+// and the next character then after ESC $ B. Returns the position it got
+// to, or kRunOutOfMemory, and sets `ascii` when it ended in the ASCII state
+// (after a byte it took); the general path takes over there, at anything
+// else or with fewer than four bytes left.
+//
+// The byte after a character is taken without a branch on whether it is
+// ASCII (it is the space between words, at random places in Japanese
+// text): both escapes are stored either way and kept or overwritten. A
+// step writes at most nine bytes; the room is checked once per step.
+size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter& writer, bool& ascii) {
+  constexpr size_t kStepRoom = 9;
+  ascii = false;
+  if (size - pos < 4) return pos;
+  const uint8_t* p = in + pos;
+  const uint8_t* const last = in + size - 4;  // the last place with four bytes
+  // 1 after a byte taken: the state is ASCII.
+  uint32_t after_byte = 0;
+  while (p <= last) {
+    if (!writer.ensure(kStepRoom, size - static_cast<size_t>(p - in))) return kRunOutOfMemory;
+    uint8_t* o = writer.cursor();
+    uint8_t* const o_last = o + (writer.room() - kStepRoom);
+    bool stopped = false;
+    while (p <= last && o <= o_last) {
+      const uint32_t word = load_le32(p);
+      const uint16_t bytes = three_byte_jis0208_pair(word);
+      if (bytes == 0) {
+        stopped = true;
+        break;
+      }
+      store_four(o, kEsc, 0x24, 0x42, bytes >> 8);
+      o += 3 * after_byte;
+      o[0] = static_cast<uint8_t>(bytes >> 8);
+      o[1] = static_cast<uint8_t>(bytes);
+      const uint32_t next = word >> 24;
+      const uint32_t taken = ~word >> 31;  // 1 when the byte after it is ASCII
+      // SO, SI or ESC, found without a branch on whether it is ASCII.
+      constexpr uint32_t kControls = 1u << 0x0E | 1u << 0x0F | 1u << 0x1B;
+      const uint32_t control = (kControls >> (next & 31)) & static_cast<uint32_t>(next < 0x20);
+      if (control != 0) {
+        // The ASCII state does not write SO, SI and ESC as themselves.
+        o += 2;
+        p += 3;
+        after_byte = 0;
+        stopped = true;
+        break;
+      }
+      store_four(o + 2, kEsc, 0x28, 0x42, next);
+      o += 2 + 4 * taken;
+      p += 3 + taken;
+      after_byte = taken;
+    }
+    writer.advance(static_cast<size_t>(o - writer.cursor()));
+    if (stopped) break;
+  }
+  ascii = after_byte != 0;
+  return static_cast<size_t>(p - in);
+}
+
 // https://encoding.spec.whatwg.org/#iso-2022-jp-encoder
 //
 // With kWordStep, a single ASCII byte between two JIS X 0208 characters
 // (the space between words of Japanese text) goes out with its two escapes
 // in one step, as the general path writes it: ESC ( B, the byte, ESC $ B,
-// the character. The plain twin leaves it to the general path.
+// the character; encode_jis0208_run takes the characters and the byte
+// after each. The plain twin leaves the bytes to the general path.
 template <bool kWordStep>
 [[gnu::noinline]] bool encode_iso_2022_jp_loop(Bytes text, ByteBuffer& out, bool& unmappable) {
   enum class State : uint8_t { Ascii, Roman, Jis0208 };
@@ -182,6 +255,15 @@ template <bool kWordStep>
   while (pos < size) {
     if (state == State::Jis0208) {
       for (;;) {
+        if constexpr (kWordStep) {
+          bool ascii = false;
+          pos = encode_jis0208_run(in, size, pos, writer, ascii);
+          if (pos == kRunOutOfMemory) return false;
+          if (ascii) {
+            state = State::Ascii;
+            break;
+          }
+        }
         // Two bytes written for every three read.
         if (!writer.ensure(size - pos)) return false;
         pos = encode_pairs<false>(in, size, pos, writer, jis0208_pair);

@@ -1,5 +1,6 @@
 // The ISO-2022-JP encoder against its plain twin, which leaves the ASCII
-// byte between two JIS X 0208 characters to the general path: texts of
+// byte between two JIS X 0208 characters to the general path and has no
+// run of two characters per step: texts of
 // those characters with single and double ASCII bytes between them, the
 // bytes that break the step (SO, SI, ESC, the Roman-set characters, the
 // characters mapped by the general path only, unmappable and malformed
@@ -61,6 +62,19 @@ TEST(Iso2022JpEncoderTwins, EncoderMatchesPlainEncoder) {
       ASSERT_TRUE(fast == plain) << "[" << to_hex(as_bytes(text)) << "]: " << to_hex(fast.bytes) << ", plain "
                                  << to_hex(plain.bytes);
     }
+  }
+}
+
+// A character and a space, over and over: each step writes 11 bytes for 7,
+// so the output outgrows the input and the room runs out within the run.
+TEST(Iso2022JpEncoderTwins, OutputOutgrowingTheInput) {
+  for (size_t count : {1u, 2u, 3u, 1000u, 30000u}) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += utf8_of(i % 2 ? 0x65E5 : 0x306E) + " ";
+    const Encoded fast = encode_with(charset::encode_iso_2022_jp, text);
+    const Encoded plain = encode_with(charset::encode_iso_2022_jp_plain, text);
+    ASSERT_TRUE(fast == plain) << count;
+    EXPECT_GT(fast.bytes.size(), count == 1 ? 0 : text.size()) << count;
   }
 }
 
