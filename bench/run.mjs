@@ -8,7 +8,15 @@
 //   node bench/run.mjs [--quick] [--fn decode,encode,encodeWithBuffer]
 //                      [--enc shift_jis,utf-8>gbk,...] [--size 32B,4KiB,1MiB]
 //                      [--rounds N] [--batch-ms MS] [--out FILE.md] [--chart FILE.svg | --no-chart]
-//                      [--baseline NAME=ADDON.node,...]
+//                      [--baseline NAME=ADDON.node,...] [--texts K | --same-text]
+//
+// The 32 B and 4 KiB rows call each competitor on K distinct texts in turn
+// (16 unless --texts says otherwise; texts.mjs's makeTexts): on one text
+// called over and over, the processor learns the outcome of every branch of
+// the loops that convert it, which no user's text gives it, and branching
+// code (the host's own conversions among it) looks faster than it is.
+// --same-text times those rows on their one text, as earlier results did.
+// A 1 MiB row has one text, too long to be learned.
 //
 // --baseline times other builds of the addon (an earlier revision, say) as
 // competitors of each row, interleaved with the others, so that a before and
@@ -25,7 +33,7 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { CASES, SIZES, TRANSCODES, material, referenceEncode, referenceNote } from './texts.mjs';
+import { CASES, SIZES, TRANSCODES, materials, referenceEncode, referenceNote } from './texts.mjs';
 import { renderChart } from './chart.mjs';
 
 const require = createRequire(import.meta.url);
@@ -33,7 +41,7 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 function parseArgs(argv) {
   const opts = { quick: false, fn: null, enc: null, size: null, rounds: null, batchMs: null, out: null, chart: undefined,
-                 baselines: [] };
+                 baselines: [], texts: 16 };
   const list = (v) => v.split(',').map((s) => s.trim()).filter(Boolean);
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
@@ -50,6 +58,8 @@ function parseArgs(argv) {
     else if (a === '--out') opts.out = path.resolve(value());
     else if (a === '--chart') opts.chart = path.resolve(value());
     else if (a === '--no-chart') opts.chart = null;
+    else if (a === '--texts') opts.texts = Number(value());
+    else if (a === '--same-text') opts.texts = 1;
     else if (a === '--baseline') {
       for (const item of list(value())) {
         const eq = item.indexOf('=');
@@ -62,6 +72,7 @@ function parseArgs(argv) {
       process.exit(0);
     } else throw new Error(`unknown option ${a}`);
   }
+  if (!Number.isInteger(opts.texts) || opts.texts < 1) throw new Error('--texts takes a positive integer');
   return opts;
 }
 
@@ -138,54 +149,68 @@ const copier = (b) => {
   return () => view.slice();
 };
 
-// Rows: { fn, id, size, inputBytes, expected, competitors: Map(name -> fn) }
+// A competitor of a row on several inputs: each call takes the next input,
+// from the first on, and wraps around.
+const each = (inputs, f) => {
+  let i = -1;
+  const last = inputs.length - 1;
+  return () => f(inputs[i = i === last ? 0 : i + 1]);
+};
+const meanLength = (list) => Math.round(list.reduce((sum, b) => sum + b.length, 0) / list.length);
+
+// Rows: { fn, id, size, texts, inputBytes, expected: [one per input], expectedOf: { name: [...] },
+//         competitors: Map(name -> fn) }; a competitor's k-th call after the
+// first k answers for input k.
 function buildRows(opts) {
   const rows = [];
   const baselines = opts.baselines.map((b) => ({ name: b.name, addon: require(b.file) }));
   const sizes = Object.entries(SIZES).filter(([n]) => !opts.size || opts.size.includes(n));
+  // Distinct texts for the short rows; a 1 MiB text is one.
+  const textsOf = (size) => (size >= 1 << 20 ? 1 : opts.texts);
   const want = (fn, id, label) => (!opts.fn || opts.fn.includes(fn)) &&
     (!opts.enc || opts.enc.includes(id) || (label && opts.enc.includes(label)));
 
   for (const c of CASES) {
     for (const [sizeName, size] of sizes) {
-      const m = material(c.script, c.label, size);
+      const ms = materials(c.script, c.label, size, textsOf(size));
       const label = c.label;
+      const texts = ms.map((m) => m.text);
       if (want('decode', c.id, label)) {
-        const bytes = m.bytes;
+        const bytes = ms.map((m) => m.bytes);
         const cs = new Map();
-        cs.set('strictcodec', () => sc.decode(bytes, label));
-        for (const b of baselines) cs.set(b.name, () => b.addon.decode(bytes, label));
+        cs.set('strictcodec', each(bytes, (b) => sc.decode(b, label)));
+        for (const base of baselines) cs.set(base.name, each(bytes, (b) => base.addon.decode(b, label)));
         const td = textDecoder(label);
-        if (td) cs.set('TextDecoder', () => td(bytes));
-        if (iconvHas(label)) cs.set('iconv-lite', () => iconv.decode(bytes, label));
+        if (td) cs.set('TextDecoder', each(bytes, td));
+        if (iconvHas(label)) cs.set('iconv-lite', each(bytes, (b) => iconv.decode(b, label)));
         const ex = exodusDecoder(label);
-        cs.set('@exodus/bytes', () => ex(bytes));
-        const utf8 = m.utf8;
-        cs.set('utf8 string', () => utf8.toString('utf8'));
-        if (napiFloor) cs.set('Node-API', () => napiFloor.string(utf8));
-        cs.set('copy', copier(bytes));
-        rows.push({ fn: 'decode', id: c.id, size: sizeName, inputBytes: bytes.length, expected: m.text,
-                    expectedOf: { 'copy': bytes }, competitors: cs });
+        cs.set('@exodus/bytes', each(bytes, ex));
+        const utf8 = ms.map((m) => m.utf8);
+        cs.set('utf8 string', each(utf8, (u) => u.toString('utf8')));
+        if (napiFloor) cs.set('Node-API', each(utf8, (u) => napiFloor.string(u)));
+        cs.set('copy', each(bytes.map(copier), (copy) => copy()));
+        rows.push({ fn: 'decode', id: c.id, size: sizeName, texts: ms.length, inputBytes: meanLength(bytes),
+                    expected: texts, expectedOf: { 'copy': bytes }, competitors: cs });
       }
       // encode(text, 'utf-16le') writes UTF-8 (its output encoding): that is the utf-8 row.
       if (label !== 'utf-16le' && want('encode', c.id, label)) {
-        const text = m.text;
-        const expected = referenceEncode(text, label);
+        const expected = texts.map((t) => referenceEncode(t, label));
         const cs = new Map();
-        cs.set('strictcodec', () => sc.encode(text, label));
-        for (const b of baselines) cs.set(b.name, () => b.addon.encode(text, label));
+        cs.set('strictcodec', each(texts, (t) => sc.encode(t, label)));
+        for (const base of baselines) cs.set(base.name, each(texts, (t) => base.addon.encode(t, label)));
         if (label === 'utf-8') {
           const te = new TextEncoder();
-          cs.set('TextEncoder', () => te.encode(text));
+          cs.set('TextEncoder', each(texts, (t) => te.encode(t)));
         }
-        if (iconvHas(label)) cs.set('iconv-lite', () => iconv.encode(text, label));
+        if (iconvHas(label)) cs.set('iconv-lite', each(texts, (t) => iconv.encode(t, label)));
         const ex = exodusEncoder(label);
-        cs.set('@exodus/bytes', () => ex(text));
-        cs.set('utf8 bytes', () => Buffer.from(text, 'utf8'));
-        if (napiFloor) cs.set('Node-API', () => napiFloor.text(text));
-        cs.set('copy', copier(expected));
-        rows.push({ fn: 'encode', id: c.id, size: sizeName, inputBytes: m.utf8.length, expected,
-                    expectedOf: { 'utf8 bytes': m.utf8, 'Node-API': m.utf8 }, competitors: cs });
+        cs.set('@exodus/bytes', each(texts, ex));
+        cs.set('utf8 bytes', each(texts, (t) => Buffer.from(t, 'utf8')));
+        if (napiFloor) cs.set('Node-API', each(texts, (t) => napiFloor.text(t)));
+        cs.set('copy', each(expected.map(copier), (copy) => copy()));
+        const utf8 = ms.map((m) => m.utf8);
+        rows.push({ fn: 'encode', id: c.id, size: sizeName, texts: ms.length, inputBytes: meanLength(utf8), expected,
+                    expectedOf: { 'utf8 bytes': utf8, 'Node-API': utf8 }, competitors: cs });
       }
     }
   }
@@ -193,23 +218,23 @@ function buildRows(opts) {
   for (const t of TRANSCODES) {
     if (!want('encodeWithBuffer', t.id)) continue;
     for (const [sizeName, size] of sizes) {
-      const m = material(t.script, t.from, size);
-      const src = m.bytes;
-      const expected = referenceEncode(m.text, t.to);
+      const ms = materials(t.script, t.from, size, textsOf(size));
+      const src = ms.map((m) => m.bytes);
+      const expected = ms.map((m) => referenceEncode(m.text, t.to));
       const { from, to } = t;
       const cs = new Map();
-      cs.set('strictcodec', () => sc.encodeWithBuffer(src, from, to));
-      for (const b of baselines) cs.set(b.name, () => b.addon.encodeWithBuffer(src, from, to));
+      cs.set('strictcodec', each(src, (b) => sc.encodeWithBuffer(b, from, to)));
+      for (const base of baselines) cs.set(base.name, each(src, (b) => base.addon.encodeWithBuffer(b, from, to)));
       const td = textDecoder(from);
-      if (td && to === 'utf-8') cs.set('TextDecoder', () => Buffer.from(td(src), 'utf8'));
-      if (iconvHas(from) && iconvHas(to)) cs.set('iconv-lite', () => iconv.encode(iconv.decode(src, from), to));
+      if (td && to === 'utf-8') cs.set('TextDecoder', each(src, (b) => Buffer.from(td(b), 'utf8')));
+      if (iconvHas(from) && iconvHas(to)) cs.set('iconv-lite', each(src, (b) => iconv.encode(iconv.decode(b, from), to)));
       const exd = exodusDecoder(from);
       const exe = exodusEncoder(to);
-      cs.set('@exodus/bytes', () => exe(exd(src)));
-      if (napiFloor) cs.set('Node-API', () => napiFloor.buffer(src));
-      cs.set('copy', copier(src));
-      rows.push({ fn: 'encodeWithBuffer', id: t.id, size: sizeName, inputBytes: src.length, expected,
-                  expectedOf: { 'copy': src, 'Node-API': src }, competitors: cs });
+      cs.set('@exodus/bytes', each(src, (b) => exe(exd(b))));
+      if (napiFloor) cs.set('Node-API', each(src, (b) => napiFloor.buffer(b)));
+      cs.set('copy', each(src.map(copier), (copy) => copy()));
+      rows.push({ fn: 'encodeWithBuffer', id: t.id, size: sizeName, texts: ms.length, inputBytes: meanLength(src),
+                  expected, expectedOf: { 'copy': src, 'Node-API': src }, competitors: cs });
     }
   }
   return rows;
@@ -237,16 +262,22 @@ function describeMismatch(got, want) {
   return `differs at byte ${i}`;
 }
 
-// Null when the competitor gives the expected result, else why not.
+// Null when the competitor gives the expected result for each of the row's
+// inputs (its first calls take them in order), else why not.
 function check(row, name, fn) {
-  const want = row.expectedOf[name] ?? row.expected;
-  let got;
-  try {
-    got = fn();
-  } catch (err) {
-    return { thrown: true, why: `throws: ${String(err.message).split('\n')[0].slice(0, 80)}` };
+  const wants = row.expectedOf[name] ?? row.expected;
+  for (let k = 0; k < wants.length; ++k) {
+    let got;
+    try {
+      got = fn();
+    } catch (err) {
+      return { thrown: true, why: `throws: ${String(err.message).split('\n')[0].slice(0, 80)}` };
+    }
+    if (!sameResult(got, wants[k])) {
+      return { thrown: false, why: `${describeMismatch(got, wants[k])}${wants.length > 1 ? ` (text ${k + 1})` : ''}` };
+    }
   }
-  return sameResult(got, want) ? null : { thrown: false, why: describeMismatch(got, want) };
+  return null;
 }
 
 // ---------------------------------------------------------------- timing
@@ -373,6 +404,11 @@ function environment(opts, rounds, batchMs) {
       `@exodus/bytes ${packageVersion('@exodus/bytes')}`,
     `${rounds} interleaved rounds of ~${batchMs} ms batches per competitor${opts.quick ? ' (--quick)' : ''}; ` +
       `medians; ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC`,
+    opts.texts > 1
+      ? `32 B and 4 KiB rows: ${opts.texts} distinct texts of the row's size, called in turn (a processor learns the ` +
+        'branches of a text called over and over, as no user\'s text lets it); 1 MiB rows: one text; MB/s and times ' +
+        'per call are the texts\' means'
+      : '--same-text: every row calls its one text over and over (the processor learns its branches)',
   ];
 }
 
@@ -457,7 +493,7 @@ async function main() {
   fs.writeFileSync(out, md);
   const json = path.join(root, 'bench', 'results', 'raw', `${version}${partial ? '-partial' : ''}.json`);
   fs.mkdirSync(path.dirname(json), { recursive: true });
-  fs.writeFileSync(json, JSON.stringify({ env, rows: rows.map((r) => ({ fn: r.fn, id: r.id, size: r.size,
+  fs.writeFileSync(json, JSON.stringify({ env, rows: rows.map((r) => ({ fn: r.fn, id: r.id, size: r.size, texts: r.texts,
     inputBytes: r.inputBytes, results: results.get(r) })) }, null, 1));
   const chart = opts.chart === undefined ? (partial ? null : path.join(root, 'bench', 'results', 'chart.svg')) : opts.chart;
   if (chart) {

@@ -276,12 +276,53 @@ export function makeText(script, label, size) {
   return text;
 }
 
+const textsCache = new Map();
+// `count` consecutive texts of the script's pseudo-text, each the longest run
+// of pieces whose bytes in `label` take at most `size` bytes; the first is
+// makeText's, and each of the others starts with the piece that did not fit
+// in the one before it.
+export function makeTexts(script, label, size, count) {
+  const key = `${script}|${label}|${size}|${count}`;
+  if (textsCache.has(key)) return textsCache.get(key);
+  const widths = new Map();
+  const width = (piece) => {
+    if (!widths.has(piece)) widths.set(piece, referenceBytes(piece, label).length);
+    return widths.get(piece);
+  };
+  const texts = [];
+  let text = '';
+  let bytes = 0;
+  for (const piece of pieces(script)) {
+    const w = width(piece);
+    if (bytes + w > size) {
+      texts.push(text);
+      if (texts.length === count) break;
+      text = '';
+      bytes = 0;
+      if (w > size) throw new Error(`${label}: a piece of ${w} bytes does not fit in ${size}`);
+    }
+    text += piece;
+    bytes += w;
+  }
+  textsCache.set(key, texts);
+  return texts;
+}
+
 // A measured case: the text, its bytes under `label` and the checks.
 export function material(script, label, size) {
   const text = makeText(script, label, size);
   const bytes = referenceBytes(text, label);
   if (readBack(label, bytes) !== text) throw new Error(`reference bytes for ${label} do not read back`);
   return { text, bytes, utf8: Buffer.from(text, 'utf8') };
+}
+
+// `count` measured cases of makeTexts's texts.
+export function materials(script, label, size, count) {
+  return makeTexts(script, label, size, count).map((text) => {
+    const bytes = referenceBytes(text, label);
+    if (readBack(label, bytes) !== text) throw new Error(`reference bytes for ${label} do not read back`);
+    return { text, bytes, utf8: Buffer.from(text, 'utf8') };
+  });
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
