@@ -1,8 +1,10 @@
 // The loop that the encoders without state share.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "charset/ascii.h"
@@ -28,9 +30,9 @@ inline uint32_t three_byte_block(uint32_t word) {
 // Encodes the three-byte UTF-8 characters from `pos` on that
 // `pair_bytes(block, low)` maps to two bytes (lead << 8 | trail; 0 for
 // none), `block` being the code point >> 6 (below 1024) and `low` its six
-// low bits, and with kAsciiBetween single ASCII bytes between them. It
-// stops at anything else, at two ASCII bytes in a row (for copy_ascii), or
-// with fewer than four bytes left, and returns the new position; the
+// low bits, and with kAsciiBetween the short runs of ASCII bytes between
+// them. It stops at anything else, at ASCII runs it leaves to copy_ascii,
+// or with fewer than four bytes left, and returns the new position; the
 // general path takes over there, so a lookup may answer 0 for any code
 // point it leaves to encode_one. Surrogates stop it too, as no table maps
 // one. Each step writes at most as many bytes as it consumes, and may store
@@ -41,7 +43,9 @@ inline uint32_t three_byte_block(uint32_t word) {
 // decides everything without a branch is slower still, since the position
 // it computes is on the critical path of the next step's load. The byte
 // right after a character is therefore taken without a branch, and other
-// ASCII bytes with one. With eight bytes left a step takes two characters,
+// ASCII bytes with one: with eight bytes left, up to three before a
+// non-ASCII byte in one store, else one before a non-ASCII byte; longer
+// runs are copy_ascii's. With eight bytes left a step takes two characters,
 // each with the byte after it, from two loads made at once: where the
 // second starts follows from the first load's bytes, so the chain from one
 // step's position to the next holds one load for two characters. A second
@@ -59,10 +63,15 @@ inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWrite
         const uint32_t after = load_le32(p + 4);
         const uint32_t block1 = three_byte_block(first);
         if (block1 == 0) {
-          // An ASCII byte before a non-ASCII one.
-          if ((first & 0x8080u) != 0x8000u) break;
-          *o++ = static_cast<uint8_t>(first);
-          ++p;
+          // One to three ASCII bytes before a non-ASCII one (a full stop or
+          // a number and the space after it) are taken in one store; four
+          // or more are copy_ascii's.
+          const uint32_t high = first & 0x80808080u;
+          if ((high & 0xFFu) != 0 || high == 0) break;
+          const uint32_t ascii = static_cast<uint32_t>(std::countr_zero(high)) >> 3;
+          std::memcpy(o, p, 4);
+          o += ascii;
+          p += ascii;
           continue;
         }
         const uint16_t bytes1 = pair_bytes(block1, (first >> 16) & 0x3Fu);
