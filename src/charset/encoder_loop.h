@@ -27,6 +27,19 @@ inline uint32_t three_byte_block(uint32_t word) {
   return (word & 0xC0C0F0u) == 0x8080E0u && block >= 0x20 ? block : 0;
 }
 
+// Writes the two bytes of the three-byte character in the low bytes of
+// `word` and the byte after it, and moves `o` and `p` past the character
+// and, when it is ASCII, that byte; returns 1 when it is not.
+inline uint32_t put_pair(uint16_t bytes, uint32_t word, uint8_t*& o, const uint8_t*& p) {
+  o[0] = static_cast<uint8_t>(bytes >> 8);
+  o[1] = static_cast<uint8_t>(bytes);
+  o[2] = static_cast<uint8_t>(word >> 24);
+  const uint32_t high = word >> 31;
+  o += 3 - high;
+  p += 4 - high;
+  return high;
+}
+
 // Encodes the three-byte UTF-8 characters from `pos` on that
 // `pair_bytes(block, low)` maps to two bytes (lead << 8 | trail; 0 for
 // none), `block` being the code point >> 6 (below 1024) and `low` its six
@@ -76,25 +89,15 @@ inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWrite
         }
         const uint16_t bytes1 = pair_bytes(block1, (first >> 16) & 0x3Fu);
         if (bytes1 == 0) break;
-        o[0] = static_cast<uint8_t>(bytes1 >> 8);
-        o[1] = static_cast<uint8_t>(bytes1);
-        o[2] = static_cast<uint8_t>(first >> 24);
-        // 1 when the byte after the character is not ASCII; the second
-        // character starts after that byte when it is ASCII.
-        const uint32_t high1 = first >> 31;
-        o += 3 - high1;
-        p += 4 - high1;
+        // 1 when the byte after the first character is not ASCII; the
+        // second character starts after that byte when it is ASCII.
+        const uint32_t high1 = put_pair(bytes1, first, o, p);
         const uint32_t second = high1 == 0 ? after : (first >> 24) | (after << 8);
         const uint32_t block2 = three_byte_block(second);
         if (block2 == 0) continue;
         const uint16_t bytes2 = pair_bytes(block2, (second >> 16) & 0x3Fu);
         if (bytes2 == 0) break;
-        o[0] = static_cast<uint8_t>(bytes2 >> 8);
-        o[1] = static_cast<uint8_t>(bytes2);
-        o[2] = static_cast<uint8_t>(second >> 24);
-        const uint32_t high2 = second >> 31;
-        o += 3 - high2;
-        p += 4 - high2;
+        put_pair(bytes2, second, o, p);
       }
     }
   }
