@@ -62,13 +62,7 @@ static_assert(pair_layout_fits<Rows>(kPairLayout));
 // https://encoding.spec.whatwg.org/#big5-decoder
 // A lead byte and its trail are one step: the lead state is the step
 // looking one byte ahead.
-struct Big5Steps {
-  using State = NoState;
-
-  static void fast(State&, const uint8_t* in, size_t size, size_t& pos, uint8_t*& o) {
-    decode_ascii_and_pairs(kPairLayout, tables::kDecode, in, size, pos, o);
-  }
-
+struct Big5Steps : PairSteps<kPairLayout, tables::kDecode> {
   static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
     const uint32_t lead = p[0];
     // 4.

@@ -27,13 +27,7 @@ static_assert(pair_layout_fits<jis::Jis0208Rows>(kPairLayout));
 // step looking ahead. Restoring an ASCII byte to the queue is not consuming
 // it, and the end of the input inside a sequence is one error for
 // everything left.
-struct EucJpSteps {
-  using State = NoState;
-
-  static void fast(State&, const uint8_t* in, size_t size, size_t& pos, uint8_t*& o) {
-    decode_ascii_and_pairs(kPairLayout, jis_tables::kJis0208, in, size, pos, o);
-  }
-
+struct EucJpSteps : PairSteps<kPairLayout, jis_tables::kJis0208> {
   static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
     const uint32_t lead = p[0];
     // 6.

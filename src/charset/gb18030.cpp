@@ -61,13 +61,7 @@ static_assert(pair_layout_fits<Rows>(kPairLayout));
 // step looking ahead. Restoring bytes to the queue is consuming only the
 // first, and the end of the input inside a sequence is one error for
 // everything left.
-struct Gb18030Steps {
-  using State = NoState;
-
-  static void fast(State&, const uint8_t* in, size_t size, size_t& pos, uint8_t*& o) {
-    decode_ascii_and_pairs(kPairLayout, tables::kDecode, in, size, pos, o);
-  }
-
+struct Gb18030Steps : PairSteps<kPairLayout, tables::kDecode> {
   static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
     const uint32_t first = p[0];
     // 6.

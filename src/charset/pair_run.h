@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "charset/ascii.h"
+#include "charset/decode_driver.h"
 #include "charset/families.h"
 #include "charset/unicode.h"
 
@@ -136,5 +137,17 @@ stop:
   position = static_cast<size_t>(p - in);
   output = o;
 }
+
+// The state and fast part of a decoder of ASCII and byte pairs without state
+// between steps (the CJK decoders but ISO-2022-JP's): its steps derive from
+// this and add their own step().
+template <const PairLayout& kLayout, const uint32_t* kEntries>
+struct PairSteps {
+  using State = NoState;
+
+  static void fast(State&, const uint8_t* in, size_t size, size_t& pos, uint8_t*& o) {
+    decode_ascii_and_pairs(kLayout, kEntries, in, size, pos, o);
+  }
+};
 
 }  // namespace strictcodec::charset

@@ -41,13 +41,7 @@ static_assert(pair_layout_fits<jis::Jis0208Rows>(kPairLayout));
 // https://encoding.spec.whatwg.org/#shift_jis-decoder
 // A lead byte and its trail are one step: the lead state is the step
 // looking one byte ahead.
-struct ShiftJisSteps {
-  using State = NoState;
-
-  static void fast(State&, const uint8_t* in, size_t size, size_t& pos, uint8_t*& o) {
-    decode_ascii_and_pairs(kPairLayout, jis_tables::kJis0208, in, size, pos, o);
-  }
-
+struct ShiftJisSteps : PairSteps<kPairLayout, jis_tables::kJis0208> {
   static uint32_t step(State&, const uint8_t* p, size_t left, DecodeOutput& out) {
     const uint32_t byte = p[0];
     // 4. ASCII and 0x80 stand for themselves.
