@@ -171,7 +171,8 @@ inline void store_four(uint8_t* out, uint32_t first, uint32_t second, uint32_t t
 // In the JIS X 0208 state: the characters index jis0208 maps from `pos`
 // on, each with the ASCII byte after it, written as the general path
 // writes them: a byte after a character goes out as ESC ( B and the byte,
-// and the next character then after ESC $ B. Returns the position it got
+// and the next character then after ESC $ B; so does an ASCII byte before
+// a character where the run begins. Returns the position it got
 // to, or kRunOutOfMemory, and sets `ascii` when it ended in the ASCII state
 // (after a byte it took); the general path takes over there, at anything
 // else or with fewer than four bytes left.
@@ -197,6 +198,17 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
       const uint32_t word = load_le32(p);
       const uint16_t bytes = three_byte_jis0208_pair(word);
       if (bytes == 0) {
+        // An ASCII byte before a character, where the run begins in the
+        // JIS X 0208 state: ESC ( B and the byte, the character next time.
+        const uint32_t first = word & 0xFFu;
+        if (after_byte == 0 && first < 0x80 && !is_iso_2022_jp_control(first) &&
+            three_byte_jis0208_pair(word >> 8) != 0) {
+          store_four(o, kEsc, 0x28, 0x42, first);
+          o += 4;
+          p += 1;
+          after_byte = 1;
+          continue;
+        }
         stopped = true;
         break;
       }
@@ -231,11 +243,11 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
 
 // https://encoding.spec.whatwg.org/#iso-2022-jp-encoder
 //
-// With kWordStep, a single ASCII byte between two JIS X 0208 characters
-// (the space between words of Japanese text) goes out with its two escapes
-// in one step, as the general path writes it: ESC ( B, the byte, ESC $ B,
-// the character; encode_jis0208_run takes the characters and the byte
-// after each. The plain twin leaves the bytes to the general path.
+// With kWordStep, encode_jis0208_run takes the JIS X 0208 characters and
+// each single ASCII byte between two of them (the space between words of
+// Japanese text) with its two escapes, as the general path writes them:
+// ESC ( B, the byte, ESC $ B, the character. The plain twin takes the
+// characters with encode_pairs and leaves the bytes to the general path.
 template <bool kWordStep>
 [[gnu::noinline]] bool encode_iso_2022_jp_loop(Bytes text, ByteBuffer& out, bool& unmappable) {
   enum class State : uint8_t { Ascii, Roman, Jis0208 };
@@ -254,36 +266,15 @@ template <bool kWordStep>
 
   while (pos < size) {
     if (state == State::Jis0208) {
-      for (;;) {
-        if constexpr (kWordStep) {
-          bool ascii = false;
-          pos = encode_jis0208_run(in, size, pos, writer, ascii);
-          if (pos == kRunOutOfMemory) return false;
-          if (ascii) {
-            state = State::Ascii;
-            break;
-          }
-        }
+      if constexpr (kWordStep) {
+        bool ascii = false;
+        pos = encode_jis0208_run(in, size, pos, writer, ascii);
+        if (pos == kRunOutOfMemory) return false;
+        if (ascii) state = State::Ascii;
+      } else {
         // Two bytes written for every three read.
         if (!writer.ensure(size - pos)) return false;
         pos = encode_pairs<false>(in, size, pos, writer, jis0208_pair);
-        if constexpr (kWordStep) {
-          if (size - pos >= 4 && in[pos] < 0x80 && !is_iso_2022_jp_control(in[pos])) {
-            // The three bytes after it (four were left), first lowest.
-            const uint32_t word = uint32_t{in[pos + 1]} | uint32_t{in[pos + 2]} << 8 | uint32_t{in[pos + 3]} << 16;
-            const uint16_t bytes = three_byte_jis0208_pair(word);
-            if (bytes != 0) {
-              // Nine bytes for four.
-              if (!writer.ensure(9, size - pos)) return false;
-              const uint8_t step[8] = {kEsc, 0x28, 0x42, in[pos], kEsc, 0x24, 0x42, static_cast<uint8_t>(bytes >> 8)};
-              writer.append(step, 8);
-              writer.put(static_cast<uint8_t>(bytes));
-              pos += 4;
-              continue;
-            }
-          }
-        }
-        break;
       }
       if (pos == size) break;
     }
