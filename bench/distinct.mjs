@@ -4,7 +4,7 @@
 // outcome of every branch in the loop that converts it, which no text a user
 // converts gives it. This instrument times the same calls both ways: on the
 // row's one text repeated, and in turn on K distinct texts of the same
-// script and size (consecutive pieces of the 1 MiB text), few enough that
+// script and size (texts.mjs's makeTexts, as run.mjs's rows), few enough that
 // they all stay in the processor's caches, so that only the learning of
 // branches differs. It does so for strictcodec and for its floors: the
 // host's own conversion (Buffer.from(text, 'utf8') for encode,
@@ -19,7 +19,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { CASES, makeText, referenceBytes } from './texts.mjs';
+import { CASES, makeTexts, referenceBytes } from './texts.mjs';
 
 const require = createRequire(import.meta.url);
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -47,24 +47,6 @@ const opts = parseArgs(process.argv.slice(2));
 const sc = require(path.join(root, 'index.js'));
 const buildDir = process.env.STRICTCODEC_BUILD_DIR || path.join(root, 'build');
 const floor = require(path.join(buildDir, 'strictcodec_floor.node'));
-
-// `count` texts of the script, each as long (in UTF-16 units) as the 4 KiB
-// text: the first is the 4 KiB text itself, the others follow it in the
-// 1 MiB text. A piece never starts or ends inside a surrogate pair.
-function pieces(script, label, count) {
-  const first = makeText(script, label, 4096);
-  const long = makeText(script, label, 1 << 20);
-  const out = [first];
-  let at = first.length;
-  while (out.length < count) {
-    let end = at + first.length;
-    if (end >= long.length) throw new Error(`${label}: the 1 MiB text has too few pieces`);
-    if (/[\uD800-\uDBFF]/.test(long[end - 1])) end += 1;
-    out.push(long.slice(at, end));
-    at = end;
-  }
-  return out;
-}
 
 let sink;
 // ns per call of `fn` over `inputs`, taken in turn, in a batch of `n` calls.
@@ -101,7 +83,7 @@ function rowsOf(fn) {
   const rows = [];
   for (const c of CASES) {
     if (fn === 'encode' && (c.label === 'utf-8' || c.label === 'utf-16le')) continue;
-    const texts = pieces(c.script, c.label, opts.texts);
+    const texts = makeTexts(c.script, c.label, 4096, opts.texts);
     if (fn === 'encode') {
       for (const t of texts) {
         if (!same(sc.encode(t, c.label), referenceBytes(t, c.label))) throw new Error(`encode ${c.id}: wrong result`);
@@ -152,8 +134,9 @@ const cpu = os.cpus()[0]?.model ?? 'unknown CPU';
 const header = [
   '# The 4 KiB rows on one text and on distinct texts', '',
   `- Node.js ${process.version}, ${os.platform()} ${os.arch()}, ${cpu}; ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC`,
-  `- "one text": the row's 4 KiB text, as \`npm run bench\` times it; "${opts.texts} texts": that text and the ${opts.texts - 1} ` +
-    'pieces of the same size that follow it in the 1 MiB text, called in turn (together a few hundred KiB at most, ' +
+  `- "one text": the row's 4 KiB text, as \`node bench/run.mjs --same-text\` times it; "${opts.texts} texts": that text and the ` +
+    `${opts.texts - 1} that follow it in the same pseudo-text, each at most 4 KiB in the encoding, called in turn, as ` +
+    '`npm run bench` times them (together a few hundred KiB at most, ' +
     'within the processor\'s caches). Medians of ' + `${opts.rounds} interleaved rounds; each result is checked first.`,
   '- "slowdown" is the time per call on distinct texts over the time on one text: what learning one text\'s branches ' +
     'was worth. The floor\'s conversion branches on the text; strictcodec\'s converters take the characters of a ' +
