@@ -104,15 +104,14 @@ inline size_t encode_pairs(const uint8_t* in, size_t size, size_t pos, ByteWrite
   const uint8_t* const last = in + size - 4;  // the last place with four bytes
   while (p <= last) {
     const uint32_t word = load_le32(p);
-    if ((word & 0xC0C0F0u) != 0x8080E0u) {
+    const uint32_t block = three_byte_block(word);
+    if (block == 0) {
       if (!kAsciiBetween || (word & 0x8080u) != 0x8000u) break;
       *o++ = static_cast<uint8_t>(word);
       ++p;
       continue;
     }
-    const uint32_t block = ((word & 0x0Fu) << 6) | ((word >> 8) & 0x3Fu);
-    // Blocks below 0x20 are overlong forms.
-    const uint16_t bytes = block >= 0x20 ? pair_bytes(block, (word >> 16) & 0x3Fu) : 0;
+    const uint16_t bytes = pair_bytes(block, (word >> 16) & 0x3Fu);
     if (bytes == 0) break;
     o[0] = static_cast<uint8_t>(bytes >> 8);
     o[1] = static_cast<uint8_t>(bytes);
