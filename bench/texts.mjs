@@ -252,35 +252,11 @@ function* pieces(script) {
   }
 }
 
-const textCache = new Map();
-// The longest run of the script's pseudo-text whose bytes in `label` take at
-// most `size` bytes (the stream is cut between pieces).
-export function makeText(script, label, size) {
-  const key = `${script}|${label}|${size}`;
-  if (textCache.has(key)) return textCache.get(key);
-  const widths = new Map();
-  const width = (piece) => {
-    if (!widths.has(piece)) widths.set(piece, referenceBytes(piece, label).length);
-    return widths.get(piece);
-  };
-  let text = '';
-  let bytes = 0;
-  // ISO-2022-JP pieces each carry their own escapes, so the sum overestimates.
-  for (const piece of pieces(script)) {
-    const w = width(piece);
-    if (bytes + w > size) break;
-    text += piece;
-    bytes += w;
-  }
-  textCache.set(key, text);
-  return text;
-}
-
 const textsCache = new Map();
 // `count` consecutive texts of the script's pseudo-text, each the longest run
-// of pieces whose bytes in `label` take at most `size` bytes; the first is
-// makeText's, and each of the others starts with the piece that did not fit
-// in the one before it.
+// of pieces whose bytes in `label` take at most `size` bytes (the stream is
+// cut between pieces); each after the first starts with the piece that did
+// not fit in the one before it.
 export function makeTexts(script, label, size, count) {
   const key = `${script}|${label}|${size}|${count}`;
   if (textsCache.has(key)) return textsCache.get(key);
@@ -292,6 +268,7 @@ export function makeTexts(script, label, size, count) {
   const texts = [];
   let text = '';
   let bytes = 0;
+  // ISO-2022-JP pieces each carry their own escapes, so the sum overestimates.
   for (const piece of pieces(script)) {
     const w = width(piece);
     if (bytes + w > size) {
@@ -308,13 +285,12 @@ export function makeTexts(script, label, size, count) {
   return texts;
 }
 
+// The longest run of the script's pseudo-text from its start whose bytes in
+// `label` take at most `size` bytes.
+export const makeText = (script, label, size) => makeTexts(script, label, size, 1)[0];
+
 // A measured case: the text, its bytes under `label` and the checks.
-export function material(script, label, size) {
-  const text = makeText(script, label, size);
-  const bytes = referenceBytes(text, label);
-  if (readBack(label, bytes) !== text) throw new Error(`reference bytes for ${label} do not read back`);
-  return { text, bytes, utf8: Buffer.from(text, 'utf8') };
-}
+export const material = (script, label, size) => materials(script, label, size, 1)[0];
 
 // `count` measured cases of makeTexts's texts.
 export function materials(script, label, size, count) {
