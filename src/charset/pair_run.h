@@ -94,6 +94,39 @@ namespace detail {
   return true;
 }
 
+// Where the four steps of eight bytes start and write, given which bytes
+// have the top bit: a byte with it is a lead and takes the byte after it as
+// its trail. kFourSteps[mask], mask having bit i for byte i.
+struct FourSteps {
+  uint8_t in[4];
+  uint8_t out[4];
+  uint8_t in_total;
+  uint8_t out_total;
+};
+
+inline constexpr std::array<FourSteps, 256> kFourSteps = [] {
+  std::array<FourSteps, 256> steps{};
+  for (uint32_t mask = 0; mask < 256; ++mask) {
+    uint32_t in = 0;
+    uint32_t out = 0;
+    for (uint32_t k = 0; k < 4; ++k) {
+      steps[mask].in[k] = static_cast<uint8_t>(in);
+      steps[mask].out[k] = static_cast<uint8_t>(out);
+      const uint32_t pair = (mask >> in) & 1;
+      in += 1 + pair;
+      out += 1 + 2 * pair;
+    }
+    steps[mask].in_total = static_cast<uint8_t>(in);
+    steps[mask].out_total = static_cast<uint8_t>(out);
+  }
+  return steps;
+}();
+
+// Bit i of the result is the top bit of byte i of `word`.
+inline uint32_t top_bits(uint64_t word) {
+  return static_cast<uint32_t>(((word & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56);
+}
+
 }  // namespace detail
 
 // Decodes ASCII bytes and the two-byte characters whose entries hold UTF-8
@@ -103,6 +136,12 @@ namespace detail {
 // stops, leaving `position` at it, at the first byte that is neither, or
 // with fewer than two bytes left; the caller's full decoder takes over from
 // there.
+//
+// Four steps read at most eight bytes, so they take their bytes from one
+// load of eight, and where each starts and writes follows from the top bits
+// of the eight through a table: the steps are independent of each other,
+// and the chain from one position to the next holds one load of input and
+// one of the table per four steps.
 //
 // Room: every step stores four bytes and writes at most three per byte it
 // consumes. With at most three bytes written per input byte before it and
@@ -114,21 +153,35 @@ inline void decode_ascii_and_pairs(const PairLayout& layout, const uint32_t* ent
   const uint8_t* p = in + position;
   const uint8_t* const end = in + size;
   uint8_t* o = output;
-  // Four steps read at most eight bytes: one bounds check and one test for
-  // an ASCII run per four steps.
   while (end - p >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
+    const uint64_t word = load_le64(p);
     if ((word & 0x8080808080808080ull) == 0) {
       const size_t run = copy_ascii(p, static_cast<size_t>(end - p), o);
       o += run;
       p += run;
       continue;
     }
-    if (!detail::ascii_or_pair_step(layout, entries, p, o) || !detail::ascii_or_pair_step(layout, entries, p, o) ||
-        !detail::ascii_or_pair_step(layout, entries, p, o) || !detail::ascii_or_pair_step(layout, entries, p, o)) {
-      goto stop;
+    // The four steps at once, each storing where it would; a step that
+    // finds no UTF-8 bytes spoils what it and the ones after it stored, and
+    // the steps are then taken again one by one.
+    const detail::FourSteps& steps = detail::kFourSteps[detail::top_bits(word)];
+    uint32_t spoilt = 0;
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint8_t* const at = p + steps.in[k];
+      const uint32_t lead = at[0];
+      const uint32_t entry = entries[uint32_t{layout.lead_base[lead]} + layout.trail_offset[at[1]]];
+      const uint32_t value = entry | layout.ascii[lead];
+      store_utf8_word(value, o + steps.out[k]);
+      spoilt |= value;
     }
+    if (spoilt >= kNotUtf8Word) {
+      for (int k = 0; k < 4; ++k) {
+        if (!detail::ascii_or_pair_step(layout, entries, p, o)) goto stop;
+      }
+      continue;
+    }
+    p += steps.in_total;
+    o += steps.out_total;
   }
   while (end - p >= 2) {
     if (!detail::ascii_or_pair_step(layout, entries, p, o)) break;

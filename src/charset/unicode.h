@@ -71,6 +71,17 @@ inline uint32_t load_le32(const uint8_t* in) {
 #endif
 }
 
+// The eight bytes at `in`, the first in the low byte.
+inline uint64_t load_le64(const uint8_t* in) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint64_t word;
+  std::memcpy(&word, in, 8);
+  return word;
+#else
+  return uint64_t{load_le32(in)} | uint64_t{load_le32(in + 4)} << 32;
+#endif
+}
+
 // A decode table entry (tools/lib/decode_words.mjs) is utf8_word of a
 // character from U+0800 to U+FFFF, which has the top bit clear, or else
 // kNotUtf8Word | code point, with code point 0 for a pointer that has none.
