@@ -35,6 +35,7 @@ using Bytes = std::span<const uint8_t>;
 
 CodecResult decode_utf8(Bytes input, uint8_t* out);
 CodecResult decode_utf16(Bytes input, bool big_endian, uint8_t* out);
+CodecResult decode_utf16_plain(Bytes input, bool big_endian, uint8_t* out);
 CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out);
 // The byte-at-a-time twin of decode_single_byte, the tests' reference.
 CodecResult decode_single_byte_plain(const SingleByteTable& table, Bytes input, uint8_t* out);

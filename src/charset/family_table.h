@@ -38,6 +38,12 @@ inline CodecResult decode_utf16le(const Encoding&, Bytes input, uint8_t* out) {
   return decode_utf16(input, false, out);
 }
 inline CodecResult decode_utf16be(const Encoding&, Bytes input, uint8_t* out) { return decode_utf16(input, true, out); }
+inline CodecResult decode_utf16le_plain(const Encoding&, Bytes input, uint8_t* out) {
+  return decode_utf16_plain(input, false, out);
+}
+inline CodecResult decode_utf16be_plain(const Encoding&, Bytes input, uint8_t* out) {
+  return decode_utf16_plain(input, true, out);
+}
 inline CodecResult decode_single_byte_of(const Encoding& encoding, Bytes input, uint8_t* out) {
   return decode_single_byte(*encoding.single_byte, input, out);
 }
@@ -59,8 +65,8 @@ inline CodecResult encode_gb18030_of(const Encoding& encoding, Bytes text, ByteB
 inline constexpr FamilyCodec kFamilyCodecs[] = {
     {Family::Utf8, detail::decode_by<decode_utf8>, detail::decode_by<decode_utf8>, nullptr, decode_capacity,
      utf8_valid_prefix},
-    {Family::Utf16Le, detail::decode_utf16le, detail::decode_utf16le, nullptr, detail::utf16_bound, detail::no_prefix},
-    {Family::Utf16Be, detail::decode_utf16be, detail::decode_utf16be, nullptr, detail::utf16_bound, detail::no_prefix},
+    {Family::Utf16Le, detail::decode_utf16le, detail::decode_utf16le_plain, nullptr, detail::utf16_bound, detail::no_prefix},
+    {Family::Utf16Be, detail::decode_utf16be, detail::decode_utf16be_plain, nullptr, detail::utf16_bound, detail::no_prefix},
     {Family::SingleByte, detail::decode_single_byte_of, detail::decode_single_byte_plain_of,
      detail::encode_single_byte_of, decode_capacity, ascii_prefix},
     {Family::XUserDefined, detail::decode_by<decode_x_user_defined>, detail::decode_by<decode_x_user_defined>,

@@ -1,6 +1,8 @@
 #include <algorithm>
 
 #include "charset/ascii.h"
+#include "charset/families.h"
+#include "charset/family_table.h"
 #include "charset/utf8.h"
 #include "test_support.h"
 
@@ -136,6 +138,50 @@ TEST(Utf16, EveryUnitInARun) {
     ASSERT_TRUE(got.errors);
     ASSERT_EQ(got.text.size(), want.size());
     ASSERT_TRUE(got.text == want) << big_endian;
+  }
+}
+
+// The UTF-16 decoders against their plain twins, which decode unit by
+// unit: a surrogate (paired, lone, or a lead in the last unit) or a lone
+// byte at each place of the eight units that the vector step takes at once,
+// behind 0 to 8 units of padding, among units of each length. Both run with
+// exactly the room decode_to_utf8 gives and a guard behind it.
+TEST(Utf16, VectorStepAgainstPlainTwin) {
+  const std::vector<char16_t> breaks[] = {{0xD83D, 0xDCA9}, {0xD83D}, {0xDC00}, {0xDBFF, 0x41}};
+  const char16_t fill[] = {0x41, 0x65E5, 0x3B1, 0x80, 0x7FF, 0x800, 0xFFFF, 0x20, 0xD7FF, 0xE000};
+  for (const char* label : {"utf-16le", "utf-16be"}) {
+    const charset::Encoding& encoding = *enc(label);
+    const charset::FamilyCodec& codec = charset::family_codec(encoding.family);
+    const bool big_endian = encoding.family == charset::Family::Utf16Be;
+    for (size_t pad = 0; pad <= 8; ++pad) {
+      for (const std::vector<char16_t>& piece : breaks) {
+        for (size_t at = 0; at <= 17; ++at) {
+          for (bool odd_byte : {false, true}) {
+            std::vector<char16_t> units(pad, u'p');
+            for (size_t k = 0; k < 18; ++k) {
+              if (k == at) units.insert(units.end(), piece.begin(), piece.end());
+              units.push_back(fill[(k + pad) % std::size(fill)]);
+            }
+            Bytes input;
+            for (char16_t u : units) {
+              const uint8_t high = static_cast<uint8_t>(u >> 8), low = static_cast<uint8_t>(u);
+              input.push_back(big_endian ? high : low);
+              input.push_back(big_endian ? low : high);
+            }
+            if (odd_byte) input.push_back(0x41);
+            const size_t room = *codec.decoded_bound(input.size());
+            std::vector<uint8_t> fast(room + 8, 0xA5), plain(room + 8, 0xA5);
+            const charset::CodecResult got = codec.decode(encoding, input, fast.data());
+            const charset::CodecResult want = codec.decode_plain(encoding, input, plain.data());
+            ASSERT_LE(got.written, room);
+            ASSERT_TRUE(std::all_of(fast.begin() + room, fast.end(), [](uint8_t b) { return b == 0xA5; }))
+                << "stored past the room: " << to_hex(input);
+            ASSERT_EQ(to_hex({fast.data(), got.written}), to_hex({plain.data(), want.written})) << to_hex(input);
+            ASSERT_EQ(got.outcome, want.outcome) << to_hex(input);
+          }
+        }
+      }
+    }
   }
 }
 
