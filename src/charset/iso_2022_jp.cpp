@@ -63,15 +63,32 @@ struct Iso2022JpSteps {
       } else if (state.set == Set::Jis0208) {
         // Pairs whose entry holds UTF-8 bytes; any other one is left to the
         // step. Bytes 0x21 to 0x7E are rows and cells of index jis0208.
-        while (end - p >= 2) {
-          const uint32_t row = p[0] - 0x21u;
-          const uint32_t cell = p[1] - 0x21u;
-          if (row >= 94 || cell >= 94) break;
-          const uint32_t entry = jis_tables::kJis0208[row * jis::Jis0208Rows::kStride + cell];
-          if (entry >= kNotUtf8Word) break;
-          store_utf8_word(entry, w);
-          w += 3;
-          p += 2;
+        // A gap of one ASCII byte between two runs (ESC ( B, the byte,
+        // ESC $ B: the space between two words) is taken here too, and the
+        // run goes on after it, unless it follows an escape sequence, which
+        // makes it an error for the step to report.
+        for (;;) {
+          while (end - p >= 2) {
+            const uint32_t row = p[0] - 0x21u;
+            const uint32_t cell = p[1] - 0x21u;
+            if (row >= 94 || cell >= 94) break;
+            const uint32_t entry = jis_tables::kJis0208[row * jis::Jis0208Rows::kStride + cell];
+            if (entry >= kNotUtf8Word) break;
+            store_utf8_word(entry, w);
+            w += 3;
+            p += 2;
+          }
+          if (end - p < 8 || p == state.after_escape) break;
+          const uint64_t bytes = load_le64(p);
+          const uint32_t ascii = static_cast<uint32_t>(bytes >> 24) & 0xFFu;
+          // ESC ( B, any byte, ESC $ B.
+          if ((bytes & 0x00FFFFFF00FFFFFFull) != 0x0042241B0042281Bull || ascii >= 0x80 ||
+              is_iso_2022_jp_control(ascii)) {
+            break;
+          }
+          *w++ = static_cast<uint8_t>(ascii);
+          p += 7;
+          state.after_escape = p;
         }
       }
       if (end - p < 3 || p[0] != kEsc || p == state.after_escape) break;

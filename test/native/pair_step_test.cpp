@@ -137,6 +137,31 @@ TEST(PairStep, Iso2022JpEverySequenceOfPieces) {
   }
 }
 
+// ISO-2022-JP: a gap of one byte between two JIS X 0208 runs (ESC ( B, the
+// byte, ESC $ B), which the run takes without leaving, with every byte in
+// it, right after the escape sequence that began the run or after a pair,
+// and with each of its bytes changed or cut off.
+TEST(PairStep, Iso2022JpGapsBetweenRuns) {
+  // The gap, then a pair, a gap right after an escape sequence, and a lead.
+  const Bytes text = hex("1B 28 42 20 1B 24 42 30 21 1B 28 42 1B 24 42 30");
+  const Bytes pair = {0x30, 0x21};
+  for (uint32_t byte = 0; byte <= 0xFF; ++byte) {
+    for (size_t pairs_before = 0; pairs_before <= 2; ++pairs_before) {
+      // `place` is the byte of the gap changed to `byte`; 7, none.
+      for (size_t place = 0; place <= 7; ++place) {
+        Bytes piece = text;
+        if (place < 7) piece[place] = static_cast<uint8_t>(byte);
+        for (size_t length = 6; length <= piece.size(); ++length) {
+          Bytes input = hex("1B 24 42");
+          for (size_t i = 0; i < pairs_before; ++i) input.insert(input.end(), pair.begin(), pair.end());
+          input.insert(input.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(length));
+          if (!same_as_plain("iso-2022-jp", input)) return;
+        }
+      }
+    }
+  }
+}
+
 // The plain twin of ISO-2022-JP decodes what the decoder does on text that
 // the fast steps take whole.
 TEST(PairStep, Iso2022JpPlainTwinDecodes) {
