@@ -59,10 +59,16 @@ CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_
       const uint64_t fewer = high & (high - 1);
       if ((fewer & (fewer - 1)) == 0) {
         // At most two non-ASCII bytes among the eight (the letters of
-        // Western text): those at pos go through the table one by one, and
-        // copy_ascii takes the ASCII after them.
-        while (pos < size && in[pos] >= 0x80) step(in[pos++]);
-        break;
+        // Western text): the eight go through the table when the sixteen
+        // from here hold one, which is cheaper than a copy that would stop
+        // again so soon; else those at pos go one by one, and copy_ascii
+        // takes the ASCII after them.
+        uint64_t next = 0;
+        if (size - pos >= 16) std::memcpy(&next, in + pos + 8, 8);
+        if (size - pos < 16 || ((word | next) & 0x8080808080808080ull) == 0) {
+          while (pos < size && in[pos] >= 0x80) step(in[pos++]);
+          break;
+        }
       }
       for (size_t k = 0; k < 8; ++k) step(in[pos + k]);
       pos += 8;
