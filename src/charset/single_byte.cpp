@@ -31,10 +31,11 @@ Encoded encode_one(const SingleByteTable& table, char32_t cp, ByteWriter& writer
 // length, and the output moves on by the length: no branch on the byte, so
 // text that is mostly non-ASCII (Cyrillic, Greek) costs about what ASCII
 // does. The table takes eight bytes at a time while they hold three or more
-// non-ASCII bytes; fewer go through it one by one, and copy_ascii takes the
-// ASCII runs, so Western text (ASCII with a letter here and there) stays in
-// its runs. A store may run three bytes past the bytes written, within the
-// room (three per input byte so far).
+// non-ASCII bytes, or while the sixteen from there hold one, so that
+// Western text (ASCII with a letter every few words) takes the table
+// rather than a copy per few bytes; copy_ascii takes the longer ASCII runs.
+// A store may run three bytes past the bytes written, within the room
+// (three per input byte so far).
 CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out) {
   const uint8_t* in = input.data();
   const size_t size = input.size();
