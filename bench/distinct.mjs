@@ -91,7 +91,7 @@ function rowsOf(fn) {
       rows.push({ fn, id: c.id, inputs: texts, competitors: [
         ['strictcodec', (t) => sc.encode(t, c.label)],
         ['host', (t) => Buffer.from(t, 'utf8')],
-        ['Node-API', (t) => floor.text(t)],
+        ['Node-API', (t) => floor.text(t, c.label)],
       ] });
     } else {
       const inputs = texts.map((t) => ({ text: t, bytes: new Uint8Array(referenceBytes(t, c.label)), utf8: Buffer.from(t, 'utf8') }));
@@ -101,7 +101,7 @@ function rowsOf(fn) {
       rows.push({ fn, id: c.id, inputs, competitors: [
         ['strictcodec', (x) => sc.decode(x.bytes, c.label)],
         ['host', (x) => x.utf8.toString('utf8')],
-        ['Node-API', (x) => floor.string(x.utf8)],
+        ['Node-API', (x) => floor.string(x.utf8, c.label)],
       ] });
     }
   }

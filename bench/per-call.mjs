@@ -100,7 +100,7 @@ function prepare(name) {
     const td = new TextDecoder(s.label, { fatal: true });
     const floor = loadNapiFloor();
     return { call: () => sc.decode(m.bytes, s.label), want: m.text, peer: () => td.decode(m.bytes),
-             peerName: 'TextDecoder (fatal)', bytes: m.bytes.length, floor: () => floor.string(m.utf8) };
+             peerName: 'TextDecoder (fatal)', bytes: m.bytes.length, floor: () => floor.string(m.utf8, s.label) };
   }
   if (s.fn === 'encode') {
     const m = material(s.script, s.label, size);
@@ -108,7 +108,7 @@ function prepare(name) {
     const te = new TextEncoder();
     const floor = loadNapiFloor();
     return { call: () => sc.encode(m.text, s.label), want, peer: () => te.encode(m.text),
-             peerName: 'TextEncoder (UTF-8)', bytes: m.utf8.length, floor: () => floor.text(m.text) };
+             peerName: 'TextEncoder (UTF-8)', bytes: m.utf8.length, floor: () => floor.text(m.text, s.label) };
   }
   const m = material(s.script, s.from, size);
   const want = referenceEncode(m.text, s.to);
@@ -116,7 +116,7 @@ function prepare(name) {
   const floor = loadNapiFloor();
   return { call: () => sc.encodeWithBuffer(m.bytes, s.from, s.to), want,
            peer: () => Buffer.from(td.decode(m.bytes), 'utf8'), peerName: 'TextDecoder + Buffer.from', bytes: m.bytes.length,
-           floor: () => floor.buffer(m.bytes) };
+           floor: () => floor.buffer(m.bytes, s.from, s.to) };
 }
 
 function correct(p) {

@@ -187,7 +187,7 @@ function buildRows(opts) {
         cs.set('@exodus/bytes', each(bytes, ex));
         const utf8 = ms.map((m) => m.utf8);
         cs.set('utf8 string', each(utf8, (u) => u.toString('utf8')));
-        if (napiFloor) cs.set('Node-API', each(utf8, (u) => napiFloor.string(u)));
+        if (napiFloor) cs.set('Node-API', each(utf8, (u) => napiFloor.string(u, label)));
         cs.set('copy', each(bytes.map(copier), (copy) => copy()));
         rows.push({ fn: 'decode', id: c.id, size: sizeName, texts: ms.length, inputBytes: meanLength(bytes),
                     expected: texts, expectedOf: { 'copy': bytes }, competitors: cs });
@@ -206,7 +206,7 @@ function buildRows(opts) {
         const ex = exodusEncoder(label);
         cs.set('@exodus/bytes', each(texts, ex));
         cs.set('utf8 bytes', each(texts, (t) => Buffer.from(t, 'utf8')));
-        if (napiFloor) cs.set('Node-API', each(texts, (t) => napiFloor.text(t)));
+        if (napiFloor) cs.set('Node-API', each(texts, (t) => napiFloor.text(t, label)));
         cs.set('copy', each(expected.map(copier), (copy) => copy()));
         const utf8 = ms.map((m) => m.utf8);
         rows.push({ fn: 'encode', id: c.id, size: sizeName, texts: ms.length, inputBytes: meanLength(utf8), expected,
@@ -231,7 +231,7 @@ function buildRows(opts) {
       const exd = exodusDecoder(from);
       const exe = exodusEncoder(to);
       cs.set('@exodus/bytes', each(src, (b) => exe(exd(b))));
-      if (napiFloor) cs.set('Node-API', each(src, (b) => napiFloor.buffer(b)));
+      if (napiFloor) cs.set('Node-API', each(src, (b) => napiFloor.buffer(b, from, to)));
       cs.set('copy', each(src.map(copier), (copy) => copy()));
       rows.push({ fn: 'encodeWithBuffer', id: t.id, size: sizeName, texts: ms.length, inputBytes: meanLength(src),
                   expected, expectedOf: { 'copy': src, 'Node-API': src }, competitors: cs });
@@ -427,7 +427,8 @@ function markdown(rows, results, env) {
       'must make, without converting: decode\'s input bytes under a reference, copied, then napi_create_string_utf8 ' +
       '(of the expected text\'s UTF-8); encode\'s text read twice with napi_get_value_string_utf8 (length, then bytes ' +
       'into zero-filled storage) and returned as a Buffer copied from that storage (napi_create_buffer_copy); ' +
-      'encodeWithBuffer\'s bytes under a reference, copied, and returned as a Buffer copied from the copy. ' +
+      'encodeWithBuffer\'s bytes under a reference, copied, and returned as a Buffer copied from the copy; each ' +
+      'with its label or labels read as the function reads them (length, then bytes into zero-filled storage). ' +
       '"vs Node-API" is strictcodec\'s speed over that floor\'s.',
     '- A "baseline" column (run.mjs --baseline) is another build of the addon timed in the same interleaved rounds; ' +
       '"vs baseline" is strictcodec\'s speed over that build\'s.',

@@ -5,16 +5,23 @@
 // function (Buffer#toString and Buffer.from reach V8 by other paths, whose
 // speed differs from Node-API's between releases).
 //
-//   string(bytes)  a Uint8Array's bytes, taken as decode takes its input (a
+//   string(bytes, label)
+//                  a Uint8Array's bytes, taken as decode takes its input (a
 //                  reference held while they are read), become a string with
 //                  napi_create_string_utf8
-//   text(string)   a string taken as encode takes its text (its UTF-8 length,
+//   text(string, label)
+//                  a string taken as encode takes its text (its UTF-8 length,
 //                  then its bytes into zero-filled storage) comes back as a
 //                  Buffer copied from those bytes (napi_create_buffer_copy),
 //                  the storage freed at once, as the library's results are
-//   buffer(bytes)  a Uint8Array's bytes, taken as encodeWithBuffer takes its
+//   buffer(bytes, from, to)
+//                  a Uint8Array's bytes, taken as encodeWithBuffer takes its
 //                  input into storage of the call's own, come back as a
 //                  Buffer copied from that storage
+//
+// Each label given is read as the library reads its labels (its UTF-8
+// length, then its bytes into zero-filled storage: on the stack when short)
+// and dropped before the result is made; a label left out is not read.
 //
 // Not part of the package. A failing call throws a plain Error.
 #include <node_api.h>
@@ -29,11 +36,38 @@ napi_value fail(napi_env env, const char* message) {
   return nullptr;
 }
 
-napi_value first_argument(napi_env env, napi_callback_info info) {
-  size_t argc = 1;
-  napi_value argv[1] = {nullptr};
-  if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok || argc < 1) return nullptr;
-  return argv[0];
+constexpr size_t kMaxArgs = 3;
+
+// The first `count` arguments (at most kMaxArgs) and how many were given.
+struct Args {
+  napi_value values[kMaxArgs] = {nullptr, nullptr, nullptr};
+  size_t given = 0;
+};
+
+bool fetch_args(napi_env env, napi_callback_info info, size_t count, Args& args) {
+  args.given = count;
+  return napi_get_cb_info(env, info, &args.given, args.values, nullptr, nullptr) == napi_ok && args.given >= 1;
+}
+
+// Reads the labels among arguments 1 to count - 1 that were given, as the
+// library does, and drops them; false when one is no string.
+bool read_labels(napi_env env, const Args& args, size_t count) {
+  for (size_t i = 1; i < count && i < args.given; ++i) {
+    size_t length = 0;
+    if (napi_get_value_string_utf8(env, args.values[i], nullptr, 0, &length) != napi_ok) return false;
+    char inline_storage[48];
+    char* storage = inline_storage;
+    if (length + 1 <= sizeof inline_storage) {
+      std::memset(inline_storage, 0, length + 1);
+    } else if ((storage = static_cast<char*>(std::calloc(length + 1, 1))) == nullptr) {
+      return false;
+    }
+    size_t copied = 0;
+    const bool read = napi_get_value_string_utf8(env, args.values[i], storage, length + 1, &copied) == napi_ok;
+    if (storage != inline_storage) std::free(storage);
+    if (!read) return false;
+  }
+  return true;
 }
 
 // The bytes of a Uint8Array, read under a reference as the library does.
@@ -74,10 +108,17 @@ napi_value copied_buffer(napi_env env, void* storage, size_t length) {
 // The bytes of the Uint8Array argument, copied into malloc'd storage of
 // their length + 1 while a reference holds the array; nullptr, with an
 // exception pending, when the argument is not one or memory runs out.
-void* copy_argument_bytes(napi_env env, napi_callback_info info, const char* refusal, size_t& length) {
-  napi_value arg = first_argument(env, info);
+// The labels after it (`count` arguments in all) are read while the
+// reference is held, as the library reads its labels.
+void* copy_argument_bytes(napi_env env, napi_callback_info info, size_t count, const char* refusal, size_t& length) {
+  Args args;
   Bytes bytes;
-  if (arg == nullptr || !take_bytes(env, arg, bytes)) {
+  if (!fetch_args(env, info, count, args) || !take_bytes(env, args.values[0], bytes)) {
+    fail(env, refusal);
+    return nullptr;
+  }
+  if (!read_labels(env, args, count)) {
+    release_bytes(env, bytes);
     fail(env, refusal);
     return nullptr;
   }
@@ -92,7 +133,7 @@ void* copy_argument_bytes(napi_env env, napi_callback_info info, const char* ref
 napi_value string(napi_env env, napi_callback_info info) {
   size_t length = 0;
   // The library's result is text of its own, never the argument's memory.
-  void* text = copy_argument_bytes(env, info, "floor: string() takes a Uint8Array", length);
+  void* text = copy_argument_bytes(env, info, 2, "floor: string() takes a Uint8Array and a label", length);
   if (text == nullptr) return nullptr;
   napi_value result = nullptr;
   napi_status status = napi_create_string_utf8(env, static_cast<const char*>(text), length, &result);
@@ -101,15 +142,16 @@ napi_value string(napi_env env, napi_callback_info info) {
 }
 
 napi_value text(napi_env env, napi_callback_info info) {
-  napi_value arg = first_argument(env, info);
+  Args args;
   size_t length = 0;
-  if (arg == nullptr || napi_get_value_string_utf8(env, arg, nullptr, 0, &length) != napi_ok) {
-    return fail(env, "floor: text() takes a string");
+  if (!fetch_args(env, info, 2, args) || napi_get_value_string_utf8(env, args.values[0], nullptr, 0, &length) != napi_ok) {
+    return fail(env, "floor: text() takes a string and a label");
   }
+  napi_value arg = args.values[0];
   char* storage = static_cast<char*>(std::calloc(length + 1, 1));
   if (storage == nullptr) return fail(env, "floor: out of memory");
   size_t copied = 0;
-  if (napi_get_value_string_utf8(env, arg, storage, length + 1, &copied) != napi_ok) {
+  if (napi_get_value_string_utf8(env, arg, storage, length + 1, &copied) != napi_ok || !read_labels(env, args, 2)) {
     std::free(storage);
     return fail(env, "floor: napi_get_value_string_utf8 failed");
   }
@@ -118,7 +160,7 @@ napi_value text(napi_env env, napi_callback_info info) {
 
 napi_value buffer(napi_env env, napi_callback_info info) {
   size_t length = 0;
-  void* copy = copy_argument_bytes(env, info, "floor: buffer() takes a Uint8Array", length);
+  void* copy = copy_argument_bytes(env, info, 3, "floor: buffer() takes a Uint8Array and two labels", length);
   if (copy == nullptr) return nullptr;
   return copied_buffer(env, copy, length);
 }
