@@ -137,6 +137,23 @@ size_t utf8_valid_prefix(const uint8_t* in, size_t size) {
     }
     pos += step;
   }
+  // The last bytes as a block padded with zeros, which are ASCII: a
+  // sequence cut off by the end meets a zero where it wants a continuation
+  // byte, and such a block is the plain loop's.
+  if (const size_t left = size - pos; left != 0) {
+    // Copied in two pieces of a fixed size that overlap, not by a call.
+    uint8_t last[16] = {};
+    if (left >= 8) {
+      std::memcpy(last, in + pos, 8);
+      std::memcpy(last + left - 8, in + size - 8, 8);
+    } else if (left >= 4) {
+      std::memcpy(last, in + pos, 4);
+      std::memcpy(last + left - 4, in + size - 4, 4);
+    } else {
+      for (size_t i = 0; i < left; ++i) last[i] = in[pos + i];
+    }
+    if (short_sequences_block(last) == 16) return size;
+  }
 #endif
   return pos + utf8_valid_prefix_plain(in + pos, size - pos);
 }
