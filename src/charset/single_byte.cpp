@@ -31,11 +31,10 @@ Encoded encode_one(const SingleByteTable& table, char32_t cp, ByteWriter& writer
 // length, and the output moves on by the length: no branch on the byte, so
 // text that is mostly non-ASCII (Cyrillic, Greek) costs about what ASCII
 // does. The table takes eight bytes at a time while they hold three or more
-// non-ASCII bytes, or while the sixteen from there hold one, so that
-// Western text (ASCII with a letter every few words) takes the table
-// rather than a copy per few bytes; copy_ascii takes the longer ASCII runs.
-// A store may run three bytes past the bytes written, within the room
-// (three per input byte so far).
+// non-ASCII bytes; fewer go through it one by one, and copy_ascii takes the
+// ASCII runs, so Western text (ASCII with a letter here and there) stays in
+// its runs. A store may run three bytes past the bytes written, within the
+// room (three per input byte so far).
 CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out) {
   const uint8_t* in = input.data();
   const size_t size = input.size();
@@ -60,16 +59,10 @@ CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_
       const uint64_t fewer = high & (high - 1);
       if ((fewer & (fewer - 1)) == 0) {
         // At most two non-ASCII bytes among the eight (the letters of
-        // Western text): the eight go through the table when the sixteen
-        // from here hold one, which is cheaper than a copy that would stop
-        // again so soon; else those at pos go one by one, and copy_ascii
-        // takes the ASCII after them.
-        uint64_t next = 0;
-        if (size - pos >= 16) std::memcpy(&next, in + pos + 8, 8);
-        if (size - pos < 16 || ((word | next) & 0x8080808080808080ull) == 0) {
-          while (pos < size && in[pos] >= 0x80) step(in[pos++]);
-          break;
-        }
+        // Western text): those at pos go through the table one by one, and
+        // copy_ascii takes the ASCII after them.
+        while (pos < size && in[pos] >= 0x80) step(in[pos++]);
+        break;
       }
       for (size_t k = 0; k < 8; ++k) step(in[pos + k]);
       pos += 8;

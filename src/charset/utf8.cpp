@@ -79,11 +79,9 @@ inline size_t short_sequences_block(const uint8_t* in) {
   __m128i after_ed = _mm_slli_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xED))), 1);
   bad = _mm_or_si128(bad, _mm_or_si128(_mm_andnot_si128(high, after_e0), _mm_and_si128(high, after_ed)));
   if (_mm_movemask_epi8(bad) != 0) return 0;
-  // A three-byte lead at 14 (then 15 is no lead) or a lead at 15, without
-  // a branch on which: the lengths of the sequences place them at random.
-  const auto lead3_mask = static_cast<uint32_t>(_mm_movemask_epi8(lead3));
-  const auto leads_mask = static_cast<uint32_t>(_mm_movemask_epi8(leads));
-  return 16 - ((lead3_mask >> 13) & 2) - ((leads_mask >> 15) & 1);
+  if (_mm_movemask_epi8(lead3) & 0x4000) return 14;
+  if (_mm_movemask_epi8(leads) & 0x8000) return 15;
+  return 16;
 }
 #elif defined(__ARM_NEON)
 // ARMv7-A has no across-vector reductions: the halves are folded into one
@@ -115,8 +113,9 @@ inline size_t short_sequences_block(const uint8_t* in) {
   uint8x16_t after_ed = vextq_u8(zero, vceqq_u8(bytes, vdupq_n_u8(0xED)), 15);
   bad = vorrq_u8(bad, vorrq_u8(vbicq_u8(after_e0, high), vandq_u8(high, after_ed)));
   if (any_set(bad)) return 0;
-  // As for SSE2: 14 or 15 without a branch on which.
-  return 16 - (vgetq_lane_u8(lead3, 14) & 2) - (vgetq_lane_u8(leads, 15) & 1);
+  if (vgetq_lane_u8(lead3, 14) != 0) return 14;
+  if (vgetq_lane_u8(leads, 15) != 0) return 15;
+  return 16;
 }
 #endif
 
