@@ -2,7 +2,7 @@
 // A before/after table from `npm run bench` runs made with --baseline (the
 // JSON files that run.mjs leaves in bench/results/raw/): per row,
 // strictcodec's time per call and that of each baseline build, timed in the
-// same interleaved rounds (the mean of the runs' medians), the change, and
+// same interleaved rounds (the median of the runs' medians), the change, and
 // strictcodec's time over the floor's (Buffer#toString for decode,
 // Buffer.from for encode, the copy for encodeWithBuffer), with the targets
 // of each row marked: decode within 1.15× of its floor at 4 KiB and 1 MiB
@@ -36,7 +36,7 @@ for (const file of files) {
     const key = `${r.fn}|${r.id}|${r.size}`;
     if (!rows.has(key)) rows.set(key, { fn: r.fn, id: r.id, size: r.size, times: new Map(), faults: new Set() });
     const row = rows.get(key);
-    for (const name of ['strictcodec', FLOOR_OF[r.fn], ...names]) {
+    for (const name of ['strictcodec', FLOOR_OF[r.fn], 'Node-API', ...names]) {
       const m = r.results[name];
       if (!m) continue;
       if (!row.times.has(name)) row.times.set(name, []);
@@ -47,30 +47,39 @@ for (const file of files) {
 }
 if (!baselines?.length) throw new Error('the runs have no baseline columns (run.mjs --baseline NAME=ADDON.node)');
 
-const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
+// The median of the runs' medians: one run that the shared machine slowed
+// down does not move a row.
+const median = (xs) => {
+  const sorted = [...xs].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
 const fmt = (ns) => (ns >= 1e6 ? `${(ns / 1e6).toFixed(2)} ms` : ns >= 1e3 ? `${(ns / 1e3).toFixed(1)} µs` : `${ns.toFixed(0)} ns`);
 const label = (name) => name.slice('baseline '.length);
 
 const note = option('--note', null);
 const lines = [`# ${option('--title', 'Before and after')}`, '', ...(note ? [`- ${note}`] : []),
   `- ${files.length} run(s) of \`npm run bench\` with the builds ${baselines.map((b) => `"${label(b)}"`).join(' and ')} ` +
-    'timed beside strictcodec in the same interleaved rounds; each cell is the mean of the runs\' medians. ' +
+    'timed beside strictcodec in the same interleaved rounds; each cell is the median of the runs\' medians. ' +
     '"after/…" is strictcodec\'s time over that build\'s (below 1 is faster).',
   '- "over floor" is strictcodec\'s time over its floor\'s (decode: Buffer#toString(utf8) of the same text; ' +
     'encode: Buffer.from(text, utf8); encodeWithBuffer: a copy of the bytes); "target" is the ratio the row ' +
-    'should stay within, ✓ where it does. ✗ after a name marks a wrong result.', '',
+    'should stay within, ✓ where it does. "over Node-API" is strictcodec\'s time over the Node-API floor\'s ' +
+    '(bench/floor: the Node-API calls the function makes, its label reads included, without a conversion), ' +
+    'so what the row spends beyond the host\'s part. ✗ after a name marks a wrong result.', '',
   `| function | encoding | size | ${baselines.map(label).join(' | ')} | after | ` +
-    `${baselines.map((b) => `after/${label(b)}`).join(' | ')} | over floor | target |`,
-  `| --- | --- | --- | ${baselines.map(() => '---:').join(' | ')} | ---: | ${baselines.map(() => '---:').join(' | ')} | ---: | --- |`];
+    `${baselines.map((b) => `after/${label(b)}`).join(' | ')} | over floor | target | over Node-API |`,
+  `| --- | --- | --- | ${baselines.map(() => '---:').join(' | ')} | ---: | ${baselines.map(() => '---:').join(' | ')} | ---: | --- | ---: |`];
 for (const row of rows.values()) {
-  const own = mean(row.times.get('strictcodec'));
-  const floor = mean(row.times.get(FLOOR_OF[row.fn]));
+  const own = median(row.times.get('strictcodec'));
+  const floor = median(row.times.get(FLOOR_OF[row.fn]));
   const t = target(row.fn, row.size);
   const ratio = own / floor;
   const cells = [row.fn, row.id + (row.faults.has('strictcodec') ? ' ✗' : ''), row.size,
-    ...baselines.map((b) => fmt(mean(row.times.get(b))) + (row.faults.has(b) ? ' ✗' : '')), fmt(own),
-    ...baselines.map((b) => `${(own / mean(row.times.get(b))).toFixed(2)}×`),
-    `${ratio.toFixed(2)}×`, t === null ? '—' : `${t}× ${ratio <= t ? '✓' : '✗'}`];
+    ...baselines.map((b) => fmt(median(row.times.get(b))) + (row.faults.has(b) ? ' ✗' : '')), fmt(own),
+    ...baselines.map((b) => `${(own / median(row.times.get(b))).toFixed(2)}×`),
+    `${ratio.toFixed(2)}×`, t === null ? '—' : `${t}× ${ratio <= t ? '✓' : '✗'}`,
+    row.times.has('Node-API') ? `${(own / median(row.times.get('Node-API'))).toFixed(2)}×` : '—'];
   lines.push(`| ${cells.join(' | ')} |`);
 }
 const text = lines.join('\n') + '\n';
