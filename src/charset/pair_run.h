@@ -74,21 +74,27 @@ constexpr bool pair_layout_fits(const PairLayout& layout) {
 
 namespace detail {
 
+// What the step at `at` (two bytes readable) writes: the ASCII byte, or
+// the UTF-8 bytes of the pair's entry; kNotUtf8Word or more at anything
+// else. An ASCII byte finds a zero entry and a pair's lead adds nothing, so
+// the value is the byte or the entry without a condition, which the
+// compiler would make a branch. An ASCII byte never has the top bit, so one
+// test stops at a pair without UTF-8 bytes.
+[[gnu::always_inline]] inline uint32_t ascii_or_pair_value(const PairLayout& layout, const uint32_t* entries,
+                                                          const uint8_t* at) {
+  const size_t lead = at[0];
+  return entries[uint32_t{layout.lead_base[lead]} + layout.trail_offset[at[1]]] | layout.ascii[lead];
+}
+
 // One step at `p` (two bytes readable): an ASCII byte, or a pair whose
 // entry holds UTF-8 bytes. Both store four bytes at `o`. False, with
 // nothing stored, at anything else.
 [[gnu::always_inline]] inline bool ascii_or_pair_step(const PairLayout& layout, const uint32_t* entries,
                                                      const uint8_t*& p, uint8_t*& o) {
-  const size_t lead = p[0];
-  const uint32_t entry = entries[uint32_t{layout.lead_base[lead]} + layout.trail_offset[p[1]]];
-  // An ASCII byte finds a zero entry and a pair's lead adds nothing, so the
-  // value is the byte or the entry without a condition, which the compiler
-  // would make a branch. An ASCII byte never has the top bit, so one test
-  // stops at a pair without UTF-8 bytes.
-  const uint32_t value = entry | layout.ascii[lead];
+  const uint32_t value = ascii_or_pair_value(layout, entries, p);
   if (value >= kNotUtf8Word) return false;
   store_utf8_word(value, o);
-  const size_t pair = lead >> 7;
+  const size_t pair = p[0] >> 7;
   o += 1 + 2 * pair;
   p += 1 + pair;
   return true;
@@ -167,10 +173,7 @@ inline void decode_ascii_and_pairs(const PairLayout& layout, const uint32_t* ent
     const detail::FourSteps& steps = detail::kFourSteps[detail::top_bits(word)];
     uint32_t spoilt = 0;
     for (uint32_t k = 0; k < 4; ++k) {
-      const uint8_t* const at = p + steps.in[k];
-      const uint32_t lead = at[0];
-      const uint32_t entry = entries[uint32_t{layout.lead_base[lead]} + layout.trail_offset[at[1]]];
-      const uint32_t value = entry | layout.ascii[lead];
+      const uint32_t value = detail::ascii_or_pair_value(layout, entries, p + steps.in[k]);
       store_utf8_word(value, o + steps.out[k]);
       spoilt |= value;
     }

@@ -88,9 +88,8 @@ inline constexpr bool kUtf16VectorStep = false;
 // ASCII spaces) would mispredict; two-byte units, which come in runs of
 // their own scripts, take one. With kVector, eight units without a
 // surrogate are decoded together, and eight with one unit by unit. Each
-// unit writes at most three
-// bytes and stores four, which the caller's room of 3 per unit and 3 more
-// allows.
+// unit writes at most three bytes and stores four, which the caller's room
+// of 3 per unit and 3 more allows.
 template <bool kBigEndian, bool kVector>
 size_t decode_bmp_units(const uint8_t* in, size_t pairs, size_t i, uint8_t*& out) {
   uint8_t* o = out;
