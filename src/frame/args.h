@@ -83,7 +83,8 @@ class ArgText {
   // Zero-filled room for `capacity` bytes; false when memory runs out.
   [[nodiscard]] bool allocate(size_t capacity) {
     if (capacity <= kInlineCapacity) {
-      std::memset(inline_, 0, capacity);
+      // All of it: a fixed size is a few stores, a variable one a call.
+      std::memset(inline_, 0, kInlineCapacity);
       return true;
     }
     storage_ = static_cast<char*>(std::calloc(capacity, 1));

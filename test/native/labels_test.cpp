@@ -1,5 +1,6 @@
 #include <set>
 
+#include "charset/tables/encodings.h"
 #include "test_support.h"
 
 namespace strictcodec::test {
@@ -68,6 +69,42 @@ TEST(Labels, WhitespaceAndCaseRules) {
       EXPECT_EQ(e, charset::encoding_for_name(c.want));  // handles compare by identity
     }
   }
+}
+
+// Every label with each byte in turn set to every value, cut short by a
+// byte and lengthened by one, against the table searched one label at a
+// time: the lanes, the fold and the length check of resolve_label see
+// every byte value at every place of every label's length.
+TEST(Labels, EveryByteOfEveryLabelAgainstLinearSearch) {
+  auto linear = [](std::string label) -> charset::EncodingHandle {
+    for (char& c : label) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    for (const charset::tables::Label& entry : charset::tables::kLabels) {
+      if (entry.label == label) return &charset::tables::kEncodings[entry.encoding];
+    }
+    return nullptr;
+  };
+  size_t checked = 0;
+  for (const charset::tables::Label& entry : charset::tables::kLabels) {
+    const std::string label(entry.label);
+    for (size_t at = 0; at < label.size(); ++at) {
+      for (int value = 0; value < 256; ++value) {
+        std::string changed = label;
+        changed[at] = static_cast<char>(value);
+        // Whitespace at either end is stripped: the reference does not strip.
+        const bool end = at == 0 || at + 1 == label.size();
+        if (end && std::string_view("\t\n\f\r ").find(changed[at]) != std::string_view::npos) continue;
+        ASSERT_EQ(charset::resolve_label(changed), linear(changed)) << label << " byte " << at << " = " << value;
+        ++checked;
+      }
+    }
+    for (const std::string& other : {label.substr(0, label.size() - 1), label.substr(1), label + 'x', label + '\0',
+                                     'x' + label}) {
+      EXPECT_EQ(charset::resolve_label(other), linear(other)) << '[' << other << ']';
+    }
+  }
+  EXPECT_GT(checked, 228u * 255u);
 }
 
 TEST(Bom, SniffingTable) {

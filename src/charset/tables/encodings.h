@@ -14,8 +14,8 @@ namespace strictcodec::charset::tables {
 inline constexpr size_t kEncodingCount = 40;
 inline constexpr size_t kLabelCount = 228;
 inline constexpr size_t kMaxLabelLength = 19;
-inline constexpr uint32_t kLabelHashSeed = 38947;
 inline constexpr unsigned kLabelHashBits = 11;
+inline constexpr size_t kLabelLanes = 5;
 inline constexpr size_t kUtf8Index = 0;
 inline constexpr size_t kUtf16LeIndex = 38;
 inline constexpr size_t kUtf16BeIndex = 37;
@@ -25,11 +25,27 @@ struct Label {
   uint8_t encoding;  // index into kEncodings
 };
 
+// A label's bytes as little-endian 32-bit lanes, zero-padded, and its length.
+struct LabelKey {
+  uint32_t lanes[kLabelLanes];
+  uint8_t length;
+};
+
 extern const Encoding kEncodings[kEncodingCount];
 extern const Label kLabels[kLabelCount];
+extern const LabelKey kLabelKeys[kLabelCount];
 extern const uint8_t kLabelSlots[1u << kLabelHashBits];
 
-// FNV-1a from a chosen seed, which makes it collision-free over the labels.
-constexpr uint32_t label_hash_step(uint32_t hash, unsigned char c) { return (hash ^ c) * 0x01000193u; }
+// The slot of a label's lanes: chosen multipliers make it collision-free
+// over the labels.
+constexpr uint32_t label_hash(const uint32_t (&lanes)[kLabelLanes]) {
+  constexpr uint32_t kMultipliers[kLabelLanes + 1] = {
+      0x4c8bcd81u, 0x9245149du, 0x2a071217u, 0xc0f75095u, 0x76595907u, 0xf24b60dbu,
+  };
+  uint32_t hash = 0;
+  for (size_t i = 0; i < kLabelLanes; ++i) hash += lanes[i] * kMultipliers[i];
+  hash ^= hash >> 15;
+  return (hash * kMultipliers[kLabelLanes]) >> (32 - kLabelHashBits);
+}
 
 }  // namespace strictcodec::charset::tables
