@@ -49,112 +49,166 @@ size_t utf8_valid_prefix_plain(const uint8_t* in, size_t size) {
 
 namespace {
 
-// How many of the 16 bytes at `in` (a character boundary) are whole,
-// well-formed sequences when they hold nothing but ASCII and two- and
-// three-byte sequences: 16, or 14 or 15 when the last sequence runs past
-// them. 0 when they hold anything else (a four-byte sequence, a malformed
-// one), which the plain loop then takes. Each continuation byte must follow
-// a lead at the right distance and each byte after a lead must be one; the
-// second byte of an 0xE0 lead must be 0xA0 or more (no overlong form), that
-// of an 0xED lead below 0xA0 (no surrogate): for a continuation byte,
-// "0xA0 or more" is bit 0x20.
+#if defined(__SSE2__) || defined(__ARM_NEON)
+// The checks of UTF-8 over blocks of 16 bytes taken in order, each block
+// with the three bytes before it (zeros before the first), without a
+// branch on the bytes: errors only gather, and the caller asks for them
+// now and then. A byte is an error where
+// - it is C0, C1 or F5 to FF;
+// - a lead one, two or three bytes before it (C0 and up, E0 and up, F0
+//   and up) wants a continuation byte (80 to BF) and it is none, or it is
+//   one that no lead wants;
+// - it follows E0 and is below A0 (overlong), ED and is A0 or more
+//   (a surrogate), F0 and is below 90 (overlong) or F4 and is 90 or more
+//   (past U+10FFFF).
+// A sequence cut off by the end of the input shows as an error in the
+// block of zeros (ASCII) after it.
+class Utf8Blocks {
+ public:
 #if defined(__SSE2__)
-inline size_t short_sequences_block(const uint8_t* in) {
-  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  if (_mm_movemask_epi8(bytes) == 0) return 16;
-  // Signed compares: 0x80 to 0xFF are -128 to -1.
-  auto at_least = [&](int low) { return _mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))); };
-  auto below = [&](int high) { return _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high))); };
-  __m128i ascii = at_least(0);
-  __m128i cont = below(-64);                                   // 0x80 to 0xBF
-  __m128i lead2 = _mm_and_si128(at_least(-62), below(-32));   // 0xC2 to 0xDF
-  __m128i lead3 = _mm_and_si128(at_least(-32), below(-16));   // 0xE0 to 0xEF
-  __m128i leads = _mm_or_si128(lead2, lead3);
-  __m128i wants_cont = _mm_or_si128(_mm_slli_si128(leads, 1), _mm_slli_si128(lead3, 2));
-  __m128i known = _mm_or_si128(_mm_or_si128(ascii, cont), leads);
-  __m128i bad = _mm_or_si128(_mm_xor_si128(cont, wants_cont), _mm_andnot_si128(known, _mm_set1_epi8(-1)));
-  const __m128i bit = _mm_set1_epi8(0x20);
-  __m128i high = _mm_cmpeq_epi8(_mm_and_si128(bytes, bit), bit);
-  __m128i after_e0 = _mm_slli_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xE0))), 1);
-  __m128i after_ed = _mm_slli_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xED))), 1);
-  bad = _mm_or_si128(bad, _mm_or_si128(_mm_andnot_si128(high, after_e0), _mm_and_si128(high, after_ed)));
-  if (_mm_movemask_epi8(bad) != 0) return 0;
-  if (_mm_movemask_epi8(lead3) & 0x4000) return 14;
-  if (_mm_movemask_epi8(leads) & 0x8000) return 15;
-  return 16;
-}
-#elif defined(__ARM_NEON)
-// ARMv7-A has no across-vector reductions: the halves are folded into one
-// 64-bit lane.
-inline bool any_set(uint8x16_t v) {
-  uint8x8_t folded = vorr_u8(vget_low_u8(v), vget_high_u8(v));
-  return vget_lane_u64(vreinterpret_u64_u8(folded), 0) != 0;
-}
+  using Block = __m128i;
+  static Block load(const uint8_t* in) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)); }
 
-inline size_t short_sequences_block(const uint8_t* in) {
-  uint8x16_t bytes = vld1q_u8(in);
-  if (!any_set(vandq_u8(bytes, vdupq_n_u8(0x80)))) return 16;
-  auto within = [&](uint8_t low, uint8_t high) {
-    return vandq_u8(vcgeq_u8(bytes, vdupq_n_u8(low)), vcleq_u8(bytes, vdupq_n_u8(high)));
-  };
-  const uint8x16_t zero = vdupq_n_u8(0);
-  uint8x16_t ascii = vcltq_u8(bytes, vdupq_n_u8(0x80));
-  uint8x16_t cont = within(0x80, 0xBF);
-  uint8x16_t lead2 = within(0xC2, 0xDF);
-  uint8x16_t lead3 = within(0xE0, 0xEF);
-  uint8x16_t leads = vorrq_u8(lead2, lead3);
-  // vextq_u8(zero, v, 16 - k): lane i holds v's lane i - k.
-  uint8x16_t wants_cont = vorrq_u8(vextq_u8(zero, leads, 15), vextq_u8(zero, lead3, 14));
-  uint8x16_t known = vorrq_u8(vorrq_u8(ascii, cont), leads);
-  uint8x16_t bad = vorrq_u8(veorq_u8(cont, wants_cont), vmvnq_u8(known));
-  uint8x16_t bit = vdupq_n_u8(0x20);
-  uint8x16_t high = vceqq_u8(vandq_u8(bytes, bit), bit);
-  uint8x16_t after_e0 = vextq_u8(zero, vceqq_u8(bytes, vdupq_n_u8(0xE0)), 15);
-  uint8x16_t after_ed = vextq_u8(zero, vceqq_u8(bytes, vdupq_n_u8(0xED)), 15);
-  bad = vorrq_u8(bad, vorrq_u8(vbicq_u8(after_e0, high), vandq_u8(high, after_ed)));
-  if (any_set(bad)) return 0;
-  if (vgetq_lane_u8(lead3, 14) != 0) return 14;
-  if (vgetq_lane_u8(leads, 15) != 0) return 15;
-  return 16;
+  void add(Block bytes) {
+    // Lane i of before<k>: the byte k places before lane i.
+    const Block before1 = _mm_or_si128(_mm_slli_si128(bytes, 1), _mm_srli_si128(last_, 15));
+    const Block before2 = _mm_or_si128(_mm_slli_si128(bytes, 2), _mm_srli_si128(last_, 14));
+    const Block before3 = _mm_or_si128(_mm_slli_si128(bytes, 3), _mm_srli_si128(last_, 13));
+    last_ = bytes;
+    auto splat = [](int value) { return _mm_set1_epi8(static_cast<char>(value)); };
+    // What is left of a byte above `floor` (unsigned, saturating): 0 to
+    // 0x7F, so a signed compare with 0 tells which lanes were above.
+    auto excess = [&](Block v, int floor) { return _mm_subs_epu8(v, splat(floor)); };
+    const Block zero = _mm_setzero_si128();
+    // Signed compares: 0x80 to 0xFF are -128 to -1.
+    const Block continuation = _mm_cmplt_epi8(bytes, splat(0xC0));  // 80 to BF
+    const Block leads = _mm_or_si128(_mm_or_si128(excess(before1, 0xBF), excess(before2, 0xDF)), excess(before3, 0xEF));
+    Block error = _mm_xor_si128(continuation, _mm_cmpgt_epi8(leads, zero));
+    // C0 and C1 (C0 with the low bit cleared), F5 to FF.
+    error = _mm_or_si128(error, _mm_cmpeq_epi8(_mm_and_si128(bytes, splat(0xFE)), splat(0xC0)));
+    error = _mm_or_si128(error, _mm_cmpgt_epi8(excess(bytes, 0xF4), zero));
+    // After E0 and ED the bound is A0, after F0 and F4 it is 90: A0 less
+    // the lead's bit 0x10. E0 and F0 want the byte at the bound or above,
+    // ED and F4 below it.
+    const Block bound = _mm_sub_epi8(splat(0xA0), _mm_and_si128(before1, splat(0x10)));
+    const Block below = _mm_cmplt_epi8(bytes, bound);
+    const Block e0_f0 = _mm_cmpeq_epi8(_mm_and_si128(before1, splat(0xEF)), splat(0xE0));
+    const Block ed_f4 = _mm_or_si128(_mm_cmpeq_epi8(before1, splat(0xED)), _mm_cmpeq_epi8(before1, splat(0xF4)));
+    error = _mm_or_si128(error, _mm_or_si128(_mm_and_si128(e0_f0, below), _mm_andnot_si128(below, ed_f4)));
+    errors_ = _mm_or_si128(errors_, error);
+  }
+  // The last block added was ASCII and so are `bytes`: nothing is left to
+  // check in them.
+  bool ascii_after_ascii(Block bytes) const { return _mm_movemask_epi8(_mm_or_si128(bytes, last_)) == 0; }
+  void skip(Block bytes) { last_ = bytes; }
+  static Block either(Block a, Block b) { return _mm_or_si128(a, b); }
+  bool failed() const { return _mm_movemask_epi8(errors_) != 0; }
+
+ private:
+  Block last_ = _mm_setzero_si128();
+  Block errors_ = _mm_setzero_si128();
+#else
+  using Block = uint8x16_t;
+  static Block load(const uint8_t* in) { return vld1q_u8(in); }
+
+  void add(Block bytes) {
+    // vextq_u8(last, bytes, 16 - k): lane i holds the byte k places before.
+    const Block before1 = vextq_u8(last_, bytes, 15);
+    const Block before2 = vextq_u8(last_, bytes, 14);
+    const Block before3 = vextq_u8(last_, bytes, 13);
+    last_ = bytes;
+    auto at_least = [](Block v, uint8_t low) { return vcgeq_u8(v, vdupq_n_u8(low)); };
+    auto below = [](Block v, uint8_t high) { return vcltq_u8(v, vdupq_n_u8(high)); };
+    auto equal = [](Block v, uint8_t value) { return vceqq_u8(v, vdupq_n_u8(value)); };
+    const Block continuation = vandq_u8(at_least(bytes, 0x80), below(bytes, 0xC0));
+    const Block leads = vorrq_u8(vorrq_u8(at_least(before1, 0xC0), at_least(before2, 0xE0)), at_least(before3, 0xF0));
+    Block error = veorq_u8(continuation, leads);
+    error = vorrq_u8(error, equal(vandq_u8(bytes, vdupq_n_u8(0xFE)), 0xC0));
+    error = vorrq_u8(error, at_least(bytes, 0xF5));
+    // The bound of the byte after E0, ED, F0 and F4 as above.
+    const Block bound = vsubq_u8(vdupq_n_u8(0xA0), vandq_u8(before1, vdupq_n_u8(0x10)));
+    const Block under = vcltq_u8(bytes, bound);
+    const Block e0_f0 = equal(vandq_u8(before1, vdupq_n_u8(0xEF)), 0xE0);
+    const Block ed_f4 = vorrq_u8(equal(before1, 0xED), equal(before1, 0xF4));
+    error = vorrq_u8(error, vorrq_u8(vandq_u8(e0_f0, under), vbicq_u8(ed_f4, under)));
+    errors_ = vorrq_u8(errors_, error);
+  }
+  bool ascii_after_ascii(Block bytes) const { return !any_set(vandq_u8(vorrq_u8(bytes, last_), vdupq_n_u8(0x80))); }
+  void skip(Block bytes) { last_ = bytes; }
+  static Block either(Block a, Block b) { return vorrq_u8(a, b); }
+  bool failed() const { return any_set(errors_); }
+
+ private:
+  // ARMv7-A has no across-vector reductions: the halves are folded into
+  // one 64-bit lane.
+  static bool any_set(uint8x16_t v) {
+    const uint8x8_t folded = vorr_u8(vget_low_u8(v), vget_high_u8(v));
+    return vget_lane_u64(vreinterpret_u64_u8(folded), 0) != 0;
+  }
+
+  Block last_ = vdupq_n_u8(0);
+  Block errors_ = vdupq_n_u8(0);
+#endif
+};
+
+// The valid prefix when the blocks from `start` on (or the zeros after the
+// end, where `start` is the end) hold an error: the bytes before `start`
+// are whole sequences but for the last one, which may be cut off, so the
+// plain loop takes over at the first byte of the sequence that the byte
+// before `start` is part of.
+size_t valid_prefix_from(const uint8_t* in, size_t size, size_t start) {
+  if (start == 0) return utf8_valid_prefix_plain(in, size);
+  size_t begin = start - 1;
+  for (int k = 0; k < 3 && begin != 0 && (in[begin] & 0xC0) == 0x80; ++k) --begin;
+  return begin + utf8_valid_prefix_plain(in + begin, size - begin);
 }
 #endif
 
 }  // namespace
 
-// Blocks of 16 bytes with ASCII, two- and three-byte sequences (nearly all
-// text) in one step where SSE2 or NEON is there; the plain loop takes the
-// rest: a block with anything else, and the last 15 bytes.
+// Four blocks of 16 bytes per step, checked all together (a step of ASCII
+// after ASCII is passed over), where SSE2 or NEON is there; the last 0 to 63
+// bytes as blocks too, the last of them padded with zeros. Where a step
+// holds an error the plain loop finds it.
 size_t utf8_valid_prefix(const uint8_t* in, size_t size) {
-  size_t pos = 0;
 #if defined(__SSE2__) || defined(__ARM_NEON)
-  while (size - pos >= 16) {
-    size_t step = short_sequences_block(in + pos);
-    if (step == 0) {
-      // Whole sequences within the block, up to a malformed one.
-      step = utf8_valid_prefix_plain(in + pos, 16);
-      if (step == 0) return pos;
+  using Block = Utf8Blocks::Block;
+  Utf8Blocks blocks;
+  size_t pos = 0;
+  for (; size - pos >= 64; pos += 64) {
+    const Block b0 = Utf8Blocks::load(in + pos);
+    const Block b1 = Utf8Blocks::load(in + pos + 16);
+    const Block b2 = Utf8Blocks::load(in + pos + 32);
+    const Block b3 = Utf8Blocks::load(in + pos + 48);
+    if (blocks.ascii_after_ascii(Utf8Blocks::either(Utf8Blocks::either(b0, b1), Utf8Blocks::either(b2, b3)))) {
+      blocks.skip(b3);
+      continue;
     }
-    pos += step;
+    blocks.add(b0);
+    blocks.add(b1);
+    blocks.add(b2);
+    blocks.add(b3);
+    if (blocks.failed()) return valid_prefix_from(in, size, pos);
   }
-  // The last bytes as a block padded with zeros, which are ASCII: a
-  // sequence cut off by the end meets a zero where it wants a continuation
-  // byte, and such a block is the plain loop's.
-  if (const size_t left = size - pos; left != 0) {
-    // Copied in two pieces of a fixed size that overlap, not by a call.
-    uint8_t last[16] = {};
-    if (left >= 8) {
-      std::memcpy(last, in + pos, 8);
-      std::memcpy(last + left - 8, in + size - 8, 8);
-    } else if (left >= 4) {
-      std::memcpy(last, in + pos, 4);
-      std::memcpy(last + left - 4, in + size - 4, 4);
-    } else {
-      for (size_t i = 0; i < left; ++i) last[i] = in[pos + i];
-    }
-    if (short_sequences_block(last) == 16) return size;
+  const size_t rest = pos;
+  for (; size - pos >= 16; pos += 16) blocks.add(Utf8Blocks::load(in + pos));
+  // Copied in two pieces of a fixed size that overlap, not by a call.
+  uint8_t last[16] = {};
+  const size_t left = size - pos;
+  if (left >= 8) {
+    std::memcpy(last, in + pos, 8);
+    std::memcpy(last + left - 8, in + size - 8, 8);
+  } else if (left >= 4) {
+    std::memcpy(last, in + pos, 4);
+    std::memcpy(last + left - 4, in + size - 4, 4);
+  } else {
+    for (size_t i = 0; i < left; ++i) last[i] = in[pos + i];
   }
+  blocks.add(Utf8Blocks::load(last));
+  return blocks.failed() ? valid_prefix_from(in, size, rest) : size;
+#else
+  return utf8_valid_prefix_plain(in, size);
 #endif
-  return pos + utf8_valid_prefix_plain(in + pos, size - pos);
 }
 
 // https://encoding.spec.whatwg.org/#utf-8-decoder

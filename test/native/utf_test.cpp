@@ -293,25 +293,29 @@ TEST(Ascii, FastPathMatchesPlainPath) {
   }
 }
 
-// The fast validator against the plain one: a run of three-byte characters,
-// or of ASCII with two- and three-byte characters between (the blocks the
-// vector loop takes whole), with one probe sequence at every offset, every
-// prefix of it, so the probe falls at every place of a block and is cut off
-// at every byte.
+// The fast validator against the plain one: runs of ASCII, of three- and
+// four-byte characters, or of ASCII with two- and three-byte characters
+// between, with one probe sequence at every offset of the first 140 bytes,
+// so that the probe falls at every place of a step of 64 bytes and across
+// two of them, after ASCII and after the rest, cut off at every byte near
+// it and at the end.
 TEST(Utf8, ValidPrefixMatchesPlainPath) {
   const std::vector<std::vector<uint8_t>> fillers = {
+      {0x61},
       {0xE4, 0xB8, 0x80},
+      {0xF0, 0x9F, 0x98, 0x80},
       {0x61, 0xC3, 0xA9, 0x20, 0x62, 0x63, 0xE2, 0x80, 0x94, 0x2E, 0xE0, 0xA4, 0x85, 0xED, 0x9F, 0xBF},
   };
   const std::vector<std::vector<uint8_t>> probes = {
-      {0x61}, {0xC2, 0x80}, {0xDF, 0xBF}, {0xC1, 0xBF}, {0x80}, {0xFF},
+      {0x61}, {0xC2, 0x80}, {0xDF, 0xBF}, {0xC1, 0xBF}, {0xC0, 0x80}, {0x80}, {0xFF}, {0xF5, 0x80, 0x80, 0x80},
       {0xE0, 0xA0, 0x80}, {0xE0, 0x9F, 0xBF}, {0xED, 0x9F, 0xBF}, {0xED, 0xA0, 0x80},
-      {0xEF, 0xBF, 0xBF}, {0xE4, 0xB8}, {0xE4, 0x41, 0x80}, {0xE4, 0xB8, 0xC0},
-      {0xF0, 0x90, 0x80, 0x80}, {0xF4, 0x90, 0x80, 0x80}, {0xF0, 0x8F, 0xBF, 0xBF},
+      {0xEF, 0xBF, 0xBF}, {0xE4, 0xB8}, {0xE4, 0x41, 0x80}, {0xE4, 0xB8, 0xC0}, {0xC3, 0xA9, 0xA9},
+      {0xF0, 0x90, 0x80, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF}, {0xF4, 0x90, 0x80, 0x80}, {0xF0, 0x8F, 0xBF, 0xBF},
+      {0xF0, 0x9F, 0x98}, {0xF0, 0x9F, 0x98, 0x41},
   };
   for (const auto& filler : fillers) {
     for (const auto& probe : probes) {
-      for (size_t at = 0; at <= 40; ++at) {
+      for (size_t at = 0; at <= 140; ++at) {
         std::vector<uint8_t> bytes;
         while (bytes.size() < at) bytes.insert(bytes.end(), filler.begin(), filler.end());
         bytes.resize(at);  // may end inside a character
@@ -320,7 +324,9 @@ TEST(Utf8, ValidPrefixMatchesPlainPath) {
           bytes.insert(bytes.end(), {0xED, 0x95, 0x9C});
           bytes.insert(bytes.end(), filler.begin(), filler.end());
         }
-        for (size_t length = 0; length <= bytes.size(); ++length) {
+        const size_t near_end = std::min(bytes.size(), at + probe.size() + 20);
+        for (size_t length = at < 4 ? 0 : at - 4; length <= bytes.size(); ++length) {
+          if (length > near_end && length + 20 < bytes.size()) continue;
           ASSERT_EQ(charset::utf8_valid_prefix(bytes.data(), length),
                     charset::utf8_valid_prefix_plain(bytes.data(), length))
               << to_hex(bytes) << " length " << length;
