@@ -100,7 +100,8 @@ class ArgText {
   void take_from(ArgText& other) {
     length_ = std::exchange(other.length_, 0);
     if (other.storage_ == other.inline_) {
-      std::memcpy(inline_, other.inline_, length_);
+      // All of it: a fixed size is a few moves, a variable one a call.
+      std::memcpy(inline_, other.inline_, kInlineCapacity);
       storage_ = inline_;
     } else {
       storage_ = std::exchange(other.storage_, other.inline_);
