@@ -60,7 +60,7 @@ inline size_t ascii_prefix(const uint8_t* in, size_t size) {
 // Length of the leading run of ASCII bytes other than SO (0x0E), SI (0x0F)
 // and ESC (0x1B): the bytes that ISO-2022-JP's ASCII state passes through
 // unchanged. A vector loop as ascii_prefix, and the plain loop beside it.
-inline bool is_iso_2022_jp_control(uint32_t value) { return value == 0x0E || value == 0x0F || value == 0x1B; }
+constexpr bool is_iso_2022_jp_control(uint32_t value) { return value == 0x0E || value == 0x0F || value == 0x1B; }
 
 inline size_t iso_2022_jp_plain_prefix_plain(const uint8_t* in, size_t size, size_t pos = 0) {
   while (pos < size && in[pos] < 0x80 && !is_iso_2022_jp_control(in[pos])) ++pos;

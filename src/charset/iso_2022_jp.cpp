@@ -1,5 +1,6 @@
 // ISO-2022-JP: 7-bit text switching between ASCII, JIS X 0201 Roman,
 // JIS X 0201 katakana and JIS X 0208 by escape sequences.
+#include <array>
 #include <cstring>
 
 #include "charset/ascii.h"
@@ -174,6 +175,13 @@ uint16_t three_byte_jis0208_pair(uint32_t word) {
   return block >= 0x20 ? jis0208_pair(block, (word >> 16) & 0x3Fu) : 0;
 }
 
+// SO, SI and ESC, which the ASCII state does not write as themselves.
+constexpr std::array<bool, 256> kIsControl = [] {
+  std::array<bool, 256> controls{};
+  for (uint32_t byte = 0; byte < 0x80; ++byte) controls[byte] = is_iso_2022_jp_control(byte);
+  return controls;
+}();
+
 // Returned by encode_jis0208_run when memory runs out.
 constexpr size_t kRunOutOfMemory = SIZE_MAX;
 
@@ -231,14 +239,14 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
       }
       store_four(o, kEsc, 0x24, 0x42, bytes >> 8);
       o += 3 * after_byte;
-      o[0] = static_cast<uint8_t>(bytes >> 8);
-      o[1] = static_cast<uint8_t>(bytes);
+      // The row and cell, high byte first, in one store.
+      const uint16_t row_cell = static_cast<uint16_t>(bytes >> 8 | bytes << 8);
+      std::memcpy(o, &row_cell, 2);
       const uint32_t next = word >> 24;
       const uint32_t taken = ~word >> 31;  // 1 when the byte after it is ASCII
-      // SO, SI or ESC, found without a branch on whether it is ASCII.
-      constexpr uint32_t kControls = 1u << 0x0E | 1u << 0x0F | 1u << 0x1B;
-      const uint32_t control = (kControls >> (next & 31)) & static_cast<uint32_t>(next < 0x20);
-      if (control != 0) {
+      // SO, SI or ESC, found by one load without a branch on whether it is
+      // ASCII; the position does not wait on it.
+      if (kIsControl[next]) {
         // The ASCII state does not write SO, SI and ESC as themselves.
         o += 2;
         p += 3;
