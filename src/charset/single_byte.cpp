@@ -1,6 +1,13 @@
 #include "charset/single_byte.h"
 
+#include <array>
 #include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <tmmintrin.h>
+#define STRICTCODEC_LATIN1_SSSE3 1
+#endif
 
 #include "charset/ascii.h"
 #include "charset/encoder_loop.h"
@@ -23,6 +30,76 @@ Encoded encode_one(const SingleByteTable& table, char32_t cp, ByteWriter& writer
   writer.put(byte);
   return Encoded::Written;
 }
+
+#if defined(STRICTCODEC_LATIN1_SSSE3)
+// SSSE3 is no part of x86-64's baseline (SSE2): the processor is asked
+// once, when the library loads.
+bool has_ssse3() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
+}
+const bool kHasSsse3 = has_ssse3();
+
+// For eight bytes, bit k set where byte k is non-ASCII: the shuffle that
+// packs their 16-bit lanes (a byte, or a lead and trail) into their UTF-8,
+// and its length.
+struct Latin1Pack {
+  uint8_t shuffle[16];
+  uint8_t length;
+};
+constexpr std::array<Latin1Pack, 256> kLatin1Packs = [] {
+  std::array<Latin1Pack, 256> packs{};
+  for (uint32_t mask = 0; mask < 256; ++mask) {
+    uint32_t length = 0;
+    for (uint32_t k = 0; k < 8; ++k) {
+      packs[mask].shuffle[length++] = static_cast<uint8_t>(2 * k);
+      if ((mask >> k) & 1) packs[mask].shuffle[length++] = static_cast<uint8_t>(2 * k + 1);
+    }
+    for (uint32_t k = length; k < 16; ++k) packs[mask].shuffle[k] = 0x80;  // zero
+    packs[mask].length = static_cast<uint8_t>(length);
+  }
+  return packs;
+}();
+
+// The UTF-8 of eight bytes of ASCII and 0xA0 to 0xFF in 16-bit lanes: the
+// byte, or C2/C3 and its trail (0x80 | its low six bits), packed by `pack`
+// and stored at `o`; returns where it ends. The store runs to 16 bytes past
+// `o`.
+[[gnu::target("ssse3")]] inline uint8_t* store_latin1_half(__m128i bytes, const Latin1Pack& pack, uint8_t* o) {
+  const __m128i high = _mm_cmpgt_epi16(bytes, _mm_set1_epi16(0x7F));
+  const __m128i lead = _mm_or_si128(_mm_srli_epi16(bytes, 6), _mm_set1_epi16(0xC0));
+  const __m128i trail = _mm_or_si128(_mm_and_si128(bytes, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+  const __m128i pair = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
+  const __m128i lanes = _mm_or_si128(_mm_and_si128(high, pair), _mm_andnot_si128(high, bytes));
+  const __m128i utf8 = _mm_shuffle_epi8(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pack.shuffle)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), utf8);
+  return o + pack.length;
+}
+
+// Blocks of 16 bytes of windows-1252 from `in` while they hold ASCII and
+// 0xA0 to 0xFF only (the letters of Western text), without a branch on where
+// the letters are; returns the bytes taken, moving `o` on. A block with a
+// byte 0x80 to 0x9F (or fewer than 16 bytes) is left to the caller. Stores
+// run 16 bytes past the output, within the room of the block.
+[[gnu::target("ssse3")]] size_t latin1_blocks(const uint8_t* in, size_t size, uint8_t*& output) {
+  // A local, not the reference: every byte stored through it could alias
+  // the reference's target.
+  uint8_t* o = output;
+  size_t pos = 0;
+  while (size - pos >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
+    const auto high = static_cast<uint32_t>(_mm_movemask_epi8(bytes));
+    // 0x80 to 0x9F are -128 to -97 as signed bytes.
+    if (_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-96))) != 0) break;
+    const __m128i zero = _mm_setzero_si128();
+    o = store_latin1_half(_mm_unpacklo_epi8(bytes, zero), kLatin1Packs[high & 0xFFu], o);
+    o = store_latin1_half(_mm_unpackhi_epi8(bytes, zero), kLatin1Packs[high >> 8], o);
+    pos += 16;
+  }
+  output = o;
+  return pos;
+}
+#endif
 
 }  // namespace
 
@@ -48,6 +125,19 @@ CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_
     o += count & 3;
     seen |= count;
   };
+#if defined(STRICTCODEC_LATIN1_SSSE3)
+  // windows-1252 with SSSE3: the blocks of ASCII and Latin-1 letters in
+  // vector steps, each block with a byte 0x80 to 0x9F (the euro sign,
+  // quotation marks, dashes; those without a code point) through the table.
+  if (table.latin1_upper && kHasSsse3) {
+    while (size - pos >= 16) {
+      pos += latin1_blocks(in + pos, size - pos, o);
+      if (size - pos < 16) break;
+      for (size_t k = 0; k < 16; ++k) step(in[pos + k]);
+      pos += 16;
+    }
+  }
+#endif
   for (;;) {
     size_t run = copy_ascii(in + pos, size - pos, o);
     o += run;
@@ -71,6 +161,14 @@ CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_
   }
   for (; pos < size; ++pos) step(in[pos]);
   return {static_cast<size_t>(o - out), seen & kUnmappedByte ? Outcome::Malformed : Outcome::Complete};
+}
+
+bool latin1_vector_step_available() {
+#if defined(STRICTCODEC_LATIN1_SSSE3)
+  return kHasSsse3;
+#else
+  return false;
+#endif
 }
 
 CodecResult decode_single_byte_plain(const SingleByteTable& table, Bytes input, uint8_t* out) {

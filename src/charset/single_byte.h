@@ -31,6 +31,9 @@ struct SingleByteTable {
   // runs that the encoder's two-byte step takes. In Latin text a letter
   // mostly stands alone among ASCII, and the general path is cheaper.
   bool letters_in_runs;
+  // Whether bytes 0xA0 to 0xFF are U+00A0 to U+00FF (windows-1252, which
+  // the Latin-1 labels name): their UTF-8 follows from the byte itself.
+  bool latin1_upper;
 };
 
 inline constexpr uint8_t kNoBytes[64] = {};
@@ -50,6 +53,8 @@ constexpr SingleByteTable single_byte_table(const uint16_t (&decode)[128], const
   unsigned beyond_latin = 0;
   for (unsigned i = 0; i < 128; ++i) beyond_latin += decode[i] >= 0x370 && decode[i] < 0x800;
   table.letters_in_runs = beyond_latin >= 32;
+  table.latin1_upper = true;
+  for (unsigned i = 0x20; i < 128; ++i) table.latin1_upper = table.latin1_upper && decode[i] == 0x80 + i;
   for (unsigned byte = 0; byte < 256; ++byte) {
     uint8_t* entry = table.utf8[byte];
     const uint32_t cp = byte < 0x80 ? byte : decode[byte - 0x80];

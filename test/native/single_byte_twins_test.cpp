@@ -112,6 +112,35 @@ TEST(SingleByteTwins, DecoderMatchesPlainDecoderOnSparseLetters) {
   }
 }
 
+// windows-1252's vector step (SSSE3 on x86-64): Western text with every byte
+// 0xA0 to 0xFF and every byte 0x80 to 0x9F (which leave the step) at every
+// place of a block, behind 0 to 15 bytes of ASCII, cut off at every length
+// near the blocks' ends.
+TEST(SingleByteTwins, Latin1VectorStepMatchesPlainDecoder) {
+  if (!charset::latin1_vector_step_available()) GTEST_SKIP() << "no SSSE3 step on this processor or target";
+  const charset::SingleByteTable& table = *charset::encoding_for_name("windows-1252")->single_byte;
+  ASSERT_TRUE(table.latin1_upper);
+  const std::string words = "Le caf\xE9 na\xEF" "f d\xE9j\xE0 vu, gr\xF6\xDF" "er und sch\xF6n; a\xF1o.";
+  for (int high = 0x80; high < 0x100; ++high) {
+    for (size_t at = 0; at < 48; ++at) {
+      Bytes body(words.begin(), words.end());
+      while (body.size() < 64) body.insert(body.end(), words.begin(), words.end());
+      body[at] = static_cast<uint8_t>(high);
+      for (size_t pad = 0; pad < 16; pad += 5) {
+        Bytes input(pad, 'a');
+        input.insert(input.end(), body.begin(), body.end());
+        for (size_t length : {input.size(), size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{33}, at + pad + 1}) {
+          const Bytes cut(input.begin(), input.begin() + std::min(length, input.size()));
+          const Decoded fast = decode_within_capacity(charset::decode_single_byte, table, cut);
+          const Decoded plain = decode_within_capacity(charset::decode_single_byte_plain, table, cut);
+          ASSERT_TRUE(fast == plain) << "[" << to_hex(cut) << "]: " << to_hex(as_bytes(fast.text)) << ", plain "
+                                     << to_hex(as_bytes(plain.text));
+        }
+      }
+    }
+  }
+}
+
 // The plain decoder itself, held to the table's code points byte by byte.
 TEST(SingleByteTwins, PlainDecoderFollowsTheTable) {
   for (charset::EncodingHandle e : single_byte_encodings()) {
