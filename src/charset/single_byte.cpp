@@ -6,7 +6,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <cpuid.h>
 #include <tmmintrin.h>
-#define STRICTCODEC_LATIN1_SSSE3 1
+#define STRICTCODEC_SINGLE_BYTE_SSSE3 1
 #endif
 
 #include "charset/ascii.h"
@@ -31,7 +31,7 @@ Encoded encode_one(const SingleByteTable& table, char32_t cp, ByteWriter& writer
   return Encoded::Written;
 }
 
-#if defined(STRICTCODEC_LATIN1_SSSE3)
+#if defined(STRICTCODEC_SINGLE_BYTE_SSSE3)
 // SSSE3 is no part of x86-64's baseline (SSE2): the processor is asked
 // once, when the library loads.
 bool has_ssse3() {
@@ -99,6 +99,84 @@ constexpr std::array<Latin1Pack, 256> kLatin1Packs = [] {
   output = o;
   return pos;
 }
+
+// For eight bytes, bit k set where byte k stays: the shuffle that packs
+// those that stay, and their count.
+struct KeptBytes {
+  uint8_t index[8];
+  uint8_t count;
+};
+constexpr std::array<KeptBytes, 256> kKeptBytes = [] {
+  std::array<KeptBytes, 256> kept{};
+  for (uint32_t mask = 0; mask < 256; ++mask) {
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < 8; ++k) {
+      if ((mask >> k) & 1) kept[mask].index[count++] = static_cast<uint8_t>(k);
+    }
+    for (uint32_t k = count; k < 8; ++k) kept[mask].index[k] = 0x80;  // zero
+    kept[mask].count = static_cast<uint8_t>(count);
+  }
+  return kept;
+}();
+
+// UTF-8 from `in`, 16 bytes at a time, while the blocks hold ASCII and
+// two-byte characters of the table's run (the letters of Cyrillic or Greek
+// text): each character's byte is its code point less the run's offset,
+// computed in 16-bit lanes, and the lead bytes are packed out by a shuffle
+// chosen by where they are. A lead in the last byte is left for the next
+// block. Returns the bytes taken, moving `o` on; a block with anything
+// else is left to the caller. Output never outruns input, and the stores
+// run at most 16 bytes past the output, within the room of the block.
+[[gnu::target("ssse3")]] size_t run_blocks(const SingleByteTable& table, const uint8_t* in, size_t size,
+                                          uint8_t*& output) {
+  uint8_t* o = output;
+  size_t pos = 0;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low_bound = _mm_set1_epi16(static_cast<int16_t>(table.run_first - 1));
+  const __m128i high_bound = _mm_set1_epi16(static_cast<int16_t>(table.run_last + 1));
+  const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(table.run_offset));
+  while (size - pos >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
+    // Signed compares: 0x80 to 0xBF are -128 to -65, 0xC0 to 0xDF -64 to -33.
+    const __m128i continuation = _mm_cmplt_epi8(bytes, _mm_set1_epi8(-64));
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-65)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)));
+    const __m128i ascii = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1));
+    // A continuation byte exactly after each lead (a lead in byte 15 has its
+    // own in the next block), and nothing but these three kinds.
+    const __m128i before = _mm_slli_si128(bytes, 1);
+    __m128i bad = _mm_xor_si128(continuation, _mm_slli_si128(lead, 1));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(_mm_or_si128(_mm_or_si128(ascii, continuation), lead), zero));
+    // Each character's code point, in the lane of its continuation byte.
+    auto code_points = [&](__m128i leads, __m128i trails) {
+      const __m128i high = _mm_slli_epi16(_mm_and_si128(leads, _mm_set1_epi16(0x1F)), 6);
+      return _mm_or_si128(high, _mm_and_si128(trails, _mm_set1_epi16(0x3F)));
+    };
+    const __m128i low_cps = code_points(_mm_unpacklo_epi8(before, zero), _mm_unpacklo_epi8(bytes, zero));
+    const __m128i high_cps = code_points(_mm_unpackhi_epi8(before, zero), _mm_unpackhi_epi8(bytes, zero));
+    auto in_run = [&](__m128i cps) {
+      return _mm_and_si128(_mm_cmpgt_epi16(cps, low_bound), _mm_cmplt_epi16(cps, high_bound));
+    };
+    const __m128i outside = _mm_andnot_si128(_mm_packs_epi16(in_run(low_cps), in_run(high_cps)), continuation);
+    bad = _mm_or_si128(bad, outside);
+    if (_mm_movemask_epi8(bad) != 0) break;
+    const __m128i encoded =
+        _mm_packus_epi16(_mm_sub_epi16(low_cps, offset), _mm_sub_epi16(high_cps, offset));
+    const __m128i out = _mm_or_si128(_mm_and_si128(continuation, encoded), _mm_andnot_si128(continuation, bytes));
+    const auto leads = static_cast<uint32_t>(_mm_movemask_epi8(lead));
+    const uint32_t kept = ~leads & 0xFFFFu;
+    const KeptBytes& low = kKeptBytes[kept & 0xFFu];
+    const KeptBytes& high = kKeptBytes[kept >> 8];
+    __m128i low_index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low.index));
+    __m128i high_index = _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(high.index)), _mm_set1_epi8(8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(out, low_index));
+    o += low.count;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(out, high_index));
+    o += high.count;
+    pos += 16 - (leads >> 15);
+  }
+  output = o;
+  return pos;
+}
 #endif
 
 }  // namespace
@@ -125,7 +203,7 @@ CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_
     o += count & 3;
     seen |= count;
   };
-#if defined(STRICTCODEC_LATIN1_SSSE3)
+#if defined(STRICTCODEC_SINGLE_BYTE_SSSE3)
   // windows-1252 with SSSE3: the blocks of ASCII and Latin-1 letters in
   // vector steps, each block with a byte 0x80 to 0x9F (the euro sign,
   // quotation marks, dashes; those without a code point) through the table.
@@ -164,7 +242,7 @@ CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_
 }
 
 bool latin1_vector_step_available() {
-#if defined(STRICTCODEC_LATIN1_SSSE3)
+#if defined(STRICTCODEC_SINGLE_BYTE_SSSE3)
   return kHasSsse3;
 #else
   return false;
@@ -207,6 +285,9 @@ namespace {
     const uint8_t* p = in + pos;
     const uint8_t* const last = in + size - 3;  // the last place with three bytes
     uint8_t* o = writer.cursor();
+#if defined(STRICTCODEC_SINGLE_BYTE_SSSE3)
+    if (kHasSsse3 && table.run_first <= table.run_last) p += run_blocks(table, p, size - pos, o);
+#endif
     while (p <= last) {
       const uint32_t lead = p[0];
       const uint32_t trail = p[1];

@@ -34,6 +34,13 @@ struct SingleByteTable {
   // Whether bytes 0xA0 to 0xFF are U+00A0 to U+00FF (windows-1252, which
   // the Latin-1 labels name): their UTF-8 follows from the byte itself.
   bool latin1_upper;
+  // The longest run of bytes whose code points (two-byte UTF-8 characters)
+  // are the byte plus one offset, such as the letters of Cyrillic or
+  // Greek: code points run_first to run_last encode as cp - run_offset.
+  // run_last < run_first where there is none.
+  uint16_t run_first;
+  uint16_t run_last;
+  uint16_t run_offset;
 };
 
 inline constexpr uint8_t kNoBytes[64] = {};
@@ -55,6 +62,26 @@ constexpr SingleByteTable single_byte_table(const uint16_t (&decode)[128], const
   table.letters_in_runs = beyond_latin >= 32;
   table.latin1_upper = true;
   for (unsigned i = 0x20; i < 128; ++i) table.latin1_upper = table.latin1_upper && decode[i] == 0x80 + i;
+  table.run_first = 1;
+  table.run_last = 0;
+  for (unsigned start = 0; start < 128;) {
+    const uint32_t offset = decode[start] - (0x80 + start);
+    unsigned end = start;
+    // The encoder gives each code point of the run its byte back (an index
+    // where a code point came twice would give the first).
+    auto in_run = [&](unsigned i) {
+      const uint32_t cp = decode[i];
+      return cp >= 0x80 && cp < 0x800 && cp - (0x80 + i) == offset && cp < encode_limit &&
+             blocks[encode_index[cp >> 6] + (cp & 63)] == 0x80 + i;
+    };
+    while (end < 128 && in_run(end)) ++end;
+    if (end - start > static_cast<unsigned>(table.run_last + 1 - table.run_first) && end - start >= 16) {
+      table.run_first = static_cast<uint16_t>(decode[start]);
+      table.run_last = static_cast<uint16_t>(decode[end - 1]);
+      table.run_offset = static_cast<uint16_t>(offset);
+    }
+    start = end > start ? end : start + 1;
+  }
   for (unsigned byte = 0; byte < 256; ++byte) {
     uint8_t* entry = table.utf8[byte];
     const uint32_t cp = byte < 0x80 ? byte : decode[byte - 0x80];
