@@ -67,12 +67,17 @@ constexpr SingleByteTable single_byte_table(const uint16_t (&decode)[128], const
   for (unsigned start = 0; start < 128;) {
     const uint32_t offset = decode[start] - (0x80 + start);
     unsigned end = start;
-    // The encoder gives each code point of the run its byte back (an index
-    // where a code point came twice would give the first).
+    // The encoder gives each code point of the run its byte back: it gives
+    // the first byte of a code point that the index has twice.
+    auto first_of_its_code_point = [&](unsigned i) {
+      for (unsigned earlier = 0; earlier < i; ++earlier) {
+        if (decode[earlier] == decode[i]) return false;
+      }
+      return true;
+    };
     auto in_run = [&](unsigned i) {
       const uint32_t cp = decode[i];
-      return cp >= 0x80 && cp < 0x800 && cp - (0x80 + i) == offset && cp < encode_limit &&
-             blocks[encode_index[cp >> 6] + (cp & 63)] == 0x80 + i;
+      return cp >= 0x80 && cp < 0x800 && cp - (0x80 + i) == offset && cp < encode_limit && first_of_its_code_point(i);
     };
     while (end < 128 && in_run(end)) ++end;
     if (end - start > static_cast<unsigned>(table.run_last + 1 - table.run_first) && end - start >= 16) {
