@@ -139,7 +139,8 @@ constexpr std::array<KeptBytes, 256> kKeptBytes = [] {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
     // Signed compares: 0x80 to 0xBF are -128 to -65, 0xC0 to 0xDF -64 to -33.
     const __m128i continuation = _mm_cmplt_epi8(bytes, _mm_set1_epi8(-64));
-    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-65)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)));
+    const __m128i lead =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-65)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)));
     const __m128i ascii = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1));
     // A continuation byte exactly after each lead (a lead in byte 15 has its
     // own in the next block), and nothing but these three kinds.
@@ -166,8 +167,9 @@ constexpr std::array<KeptBytes, 256> kKeptBytes = [] {
     const uint32_t kept = ~leads & 0xFFFFu;
     const KeptBytes& low = kKeptBytes[kept & 0xFFu];
     const KeptBytes& high = kKeptBytes[kept >> 8];
-    __m128i low_index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low.index));
-    __m128i high_index = _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(high.index)), _mm_set1_epi8(8));
+    const __m128i low_index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low.index));
+    const __m128i high_index =
+        _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(high.index)), _mm_set1_epi8(8));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(out, low_index));
     o += low.count;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(out, high_index));

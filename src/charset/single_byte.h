@@ -64,22 +64,22 @@ constexpr SingleByteTable single_byte_table(const uint16_t (&decode)[128], const
   for (unsigned i = 0x20; i < 128; ++i) table.latin1_upper = table.latin1_upper && decode[i] == 0x80 + i;
   table.run_first = 1;
   table.run_last = 0;
+  // The encoder gives each code point of the run its byte back: it gives
+  // the first byte of a code point that the index has twice.
+  auto first_of_its_code_point = [&](unsigned i) {
+    for (unsigned earlier = 0; earlier < i; ++earlier) {
+      if (decode[earlier] == decode[i]) return false;
+    }
+    return true;
+  };
+  auto in_run = [&](unsigned i, uint32_t offset) {
+    const uint32_t cp = decode[i];
+    return cp >= 0x80 && cp < 0x800 && cp - (0x80 + i) == offset && cp < encode_limit && first_of_its_code_point(i);
+  };
   for (unsigned start = 0; start < 128;) {
     const uint32_t offset = decode[start] - (0x80 + start);
     unsigned end = start;
-    // The encoder gives each code point of the run its byte back: it gives
-    // the first byte of a code point that the index has twice.
-    auto first_of_its_code_point = [&](unsigned i) {
-      for (unsigned earlier = 0; earlier < i; ++earlier) {
-        if (decode[earlier] == decode[i]) return false;
-      }
-      return true;
-    };
-    auto in_run = [&](unsigned i) {
-      const uint32_t cp = decode[i];
-      return cp >= 0x80 && cp < 0x800 && cp - (0x80 + i) == offset && cp < encode_limit && first_of_its_code_point(i);
-    };
-    while (end < 128 && in_run(end)) ++end;
+    while (end < 128 && in_run(end, offset)) ++end;
     if (end - start > static_cast<unsigned>(table.run_last + 1 - table.run_first) && end - start >= 16) {
       table.run_first = static_cast<uint16_t>(decode[start]);
       table.run_last = static_cast<uint16_t>(decode[end - 1]);
