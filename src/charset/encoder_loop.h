@@ -1,6 +1,7 @@
 // The loop that the encoders without state share.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +20,44 @@ enum class Encoded : uint8_t { Written, Unmappable, OutOfMemory };
 // For encoders without a two-byte lookup by code point block.
 struct NoPairBytes {};
 
+#if defined(__x86_64__) || defined(__i386__)
+namespace detail {
+
+// The code point block of a three-byte UTF-8 character by the bits of its
+// first two bytes that hold it, as they lie in a word of the two: the
+// lead's low four (bits 0 to 3) and the next byte's low six (bits 8 to 13).
+// 0 for the overlong forms, whose blocks are below 0x20.
+inline constexpr std::array<uint16_t, 0x3F10> kBlockOfBits = [] {
+  std::array<uint16_t, 0x3F10> blocks{};
+  for (uint32_t lead = 0; lead < 16; ++lead) {
+    for (uint32_t next = 0; next < 64; ++next) {
+      const uint32_t block = lead << 6 | next;
+      if (block >= 0x20) blocks[next << 8 | lead] = static_cast<uint16_t>(block);
+    }
+  }
+  return blocks;
+}();
+
+}  // namespace detail
+#endif
+
 // The code point block (code point >> 6) of the three-byte UTF-8 character
 // in the low three bytes of `word`, its first byte lowest; 0 when they hold
 // none. Blocks below 0x20 are overlong forms, and read as 0 too.
+//
+// x86 puts the block's bits together with two shifts, two masks and an or,
+// and tests for an overlong form apart: one load from a table of the bits
+// where they lie takes their place, about a tenth of the CJK encoders'
+// instructions (the table is 32 KiB, of which a text touches at most 64
+// lines, one per value of the second byte). ARM extracts and inserts bit
+// fields in one instruction each, and keeps the arithmetic.
 inline uint32_t three_byte_block(uint32_t word) {
+#if defined(__x86_64__) || defined(__i386__)
+  return (word & 0xC0C0F0u) == 0x8080E0u ? detail::kBlockOfBits[word & 0x3F0Fu] : 0;
+#else
   const uint32_t block = ((word & 0x0Fu) << 6) | ((word >> 8) & 0x3Fu);
   return (word & 0xC0C0F0u) == 0x8080E0u && block >= 0x20 ? block : 0;
+#endif
 }
 
 // Writes the two bytes of the three-byte character in the low bytes of

@@ -169,10 +169,9 @@ uint16_t jis0208_pair(uint32_t block, uint32_t low) { return jis::jis0208_row_ce
 // jis0208_pair of the three-byte UTF-8 character in the low bytes of `word`
 // (its first byte lowest), 0 when they hold none or it has no pointer.
 uint16_t three_byte_jis0208_pair(uint32_t word) {
-  if ((word & 0xC0C0F0u) != 0x8080E0u) return 0;
-  const uint32_t block = ((word & 0x0Fu) << 6) | ((word >> 8) & 0x3Fu);
-  // Blocks below 0x20 are overlong forms; surrogates have no pointer.
-  return block >= 0x20 ? jis0208_pair(block, (word >> 16) & 0x3Fu) : 0;
+  // Surrogates have no pointer.
+  const uint32_t block = three_byte_block(word);
+  return block != 0 ? jis0208_pair(block, (word >> 16) & 0x3Fu) : 0;
 }
 
 // SO, SI and ESC, which the ASCII state does not write as themselves.

@@ -6,6 +6,7 @@
 // each family check against the indexes).
 #include <gtest/gtest.h>
 
+#include "charset/encoder_loop.h"
 #include "test_support.h"
 
 namespace strictcodec::test {
@@ -80,6 +81,25 @@ TEST(EncoderLoop, CharactersInARowEncodeAsAlone) {
       ASSERT_EQ(got.unmappable, want_unmappable) << label << " shift " << shift;
     }
   }
+}
+
+// The block of every three-byte word, against the bits put together one by
+// one: 0 for anything but a three-byte form and for the overlong ones.
+TEST(EncoderLoop, ThreeByteBlockOfEveryWord) {
+  size_t wrong = 0;
+  uint32_t first_wrong = 0;
+  for (uint32_t word = 0; word < 1u << 24; ++word) {
+    const uint32_t lead = word & 0xFF;
+    const uint32_t next = (word >> 8) & 0xFF;
+    const uint32_t last = word >> 16;
+    const bool form = (lead & 0xF0) == 0xE0 && (next & 0xC0) == 0x80 && (last & 0xC0) == 0x80;
+    const uint32_t block = (lead & 0x0F) << 6 | (next & 0x3F);
+    const uint32_t want = form && block >= 0x20 ? block : 0;
+    // With a fourth byte, which does not count, that varies with the three.
+    const uint32_t after = (word * 0x9E3779B1u) >> 24;
+    if (charset::three_byte_block(word | after << 24) != want && wrong++ == 0) first_wrong = word;
+  }
+  EXPECT_EQ(wrong, 0u) << "first at " << std::hex << first_wrong;
 }
 
 }  // namespace
