@@ -19,15 +19,26 @@
 // scenario is then also run through the Node-API floor (floor/floor.cpp),
 // the same host calls without a conversion.
 //
+// With --perf the calls are sampled by `perf record` instead, for their
+// time rather than their instructions (V8's UTF-8 conversions and the
+// converter do not run equally many instructions a cycle): the shares of
+// the converter, of the rest of strictcodec and of the host, each call
+// beside its JavaScript floor (Buffer#toString, Buffer.from) and, for the
+// rows that have one, the share of the converter's time that the target
+// over that floor leaves. Those calls take 16 distinct texts in turn below
+// 1 MiB, as npm run bench does.
+//
 //   node bench/per-call.mjs [--size 32B|4KiB|1MiB] [--scenario NAME,...] [--calls N] [--out FILE.md]
-// Needs valgrind (Debian's valgrind package) and a built addon.
+//   node bench/per-call.mjs --perf [--size ...] [--scenario NAME,...] [--seconds S] [--out FILE.md]
+// Needs valgrind (Debian's valgrind package), or perf for --perf, and a built
+// addon.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync, spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { SIZES, material, referenceEncode } from './texts.mjs';
+import { SIZES, materials, referenceEncode } from './texts.mjs';
 
 const require = createRequire(import.meta.url);
 const self = fileURLToPath(import.meta.url);
@@ -78,6 +89,8 @@ const size = SIZES[sizeName];
 const scale = Math.max(1, Math.round(size / 32));
 const defaultCalls = Math.max(4, Math.round(20000 / scale));
 const timedCalls = Math.max(10, Math.round(50000 / scale));
+// Distinct texts of a sampled run (one at 1 MiB, as in npm run bench).
+const SAMPLED_TEXTS = size >= 1 << 20 ? 1 : 16;
 
 function loadNapiFloor() {
   const dir = process.env.STRICTCODEC_BUILD_DIR || path.join(root, 'build');
@@ -91,38 +104,41 @@ function loadStrictcodec() {
   return require(path.join(root, 'index.js'));
 }
 
-// The call, its expected result, and the peer call it is compared with.
-function prepare(name) {
+// The call, its expected results, the peer call it is compared with and its
+// floors, over `count` distinct texts taken in turn (texts.mjs's materials).
+function prepare(name, count = 1) {
   const s = SCENARIOS[name];
   const sc = loadStrictcodec();
+  const floor = loadNapiFloor();
+  const ms = materials(s.script, s.fn === 'encodeWithBuffer' ? s.from : s.label, size, count);
+  let i = -1;
+  const next = () => ms[i = (i + 1) % ms.length];
   if (s.fn === 'decode') {
-    const m = material(s.script, s.label, size);
     const td = new TextDecoder(s.label, { fatal: true });
-    const floor = loadNapiFloor();
-    return { call: () => sc.decode(m.bytes, s.label), want: m.text, peer: () => td.decode(m.bytes),
-             peerName: 'TextDecoder (fatal)', bytes: m.bytes.length, floor: () => floor.string(m.utf8, s.label) };
+    return { call: () => sc.decode(next().bytes, s.label), want: ms.map((m) => m.text), peer: () => td.decode(next().bytes),
+             peerName: 'TextDecoder (fatal)', bytes: ms[0].bytes.length, floor: () => floor.string(next().utf8, s.label),
+             jsFloor: () => next().utf8.toString('utf8') };
   }
   if (s.fn === 'encode') {
-    const m = material(s.script, s.label, size);
-    const want = referenceEncode(m.text, s.label);
     const te = new TextEncoder();
-    const floor = loadNapiFloor();
-    return { call: () => sc.encode(m.text, s.label), want, peer: () => te.encode(m.text),
-             peerName: 'TextEncoder (UTF-8)', bytes: m.utf8.length, floor: () => floor.text(m.text, s.label) };
+    return { call: () => sc.encode(next().text, s.label), want: ms.map((m) => referenceEncode(m.text, s.label)),
+             peer: () => te.encode(next().text), peerName: 'TextEncoder (UTF-8)', bytes: ms[0].utf8.length,
+             floor: () => floor.text(next().text, s.label), jsFloor: () => Buffer.from(next().text, 'utf8') };
   }
-  const m = material(s.script, s.from, size);
-  const want = referenceEncode(m.text, s.to);
   const td = new TextDecoder(s.from, { fatal: true });
-  const floor = loadNapiFloor();
-  return { call: () => sc.encodeWithBuffer(m.bytes, s.from, s.to), want,
-           peer: () => Buffer.from(td.decode(m.bytes), 'utf8'), peerName: 'TextDecoder + Buffer.from', bytes: m.bytes.length,
-           floor: () => floor.buffer(m.bytes, s.from, s.to) };
+  return { call: () => sc.encodeWithBuffer(next().bytes, s.from, s.to), want: ms.map((m) => referenceEncode(m.text, s.to)),
+           peer: () => Buffer.from(td.decode(next().bytes), 'utf8'), peerName: 'TextDecoder + Buffer.from',
+           bytes: ms[0].bytes.length, floor: () => floor.buffer(next().bytes, s.from, s.to), jsFloor: () => next().bytes.slice() };
 }
 
+// Whether every text's result is the expected one (the calls take the texts
+// in turn from the first).
 function correct(p) {
   try {
-    const got = p.call();
-    return typeof p.want === 'string' ? got === p.want : Buffer.from(got).equals(p.want);
+    return p.want.every((want) => {
+      const got = p.call();
+      return typeof want === 'string' ? got === want : Buffer.from(got).equals(want);
+    });
   } catch {
     return false;
   }
@@ -144,6 +160,23 @@ function timeNs(fn, n) {
   return samples.sort((a, b) => a - b)[3];
 }
 
+// Median ns per call of each of `fns`, timed in 21 interleaved rounds (the
+// order reversed every other round) so that the machine's noise hits them
+// alike.
+function timeTogether(fns, n) {
+  for (const fn of fns) loop(fn, n);
+  const samples = fns.map(() => []);
+  for (let r = 0; r < 21; ++r) {
+    const order = r % 2 ? [...fns.keys()].reverse() : [...fns.keys()];
+    for (const k of order) {
+      const t0 = process.hrtime.bigint();
+      loop(fns[k], n);
+      samples[k].push(Number(process.hrtime.bigint() - t0) / n);
+    }
+  }
+  return samples.map((s) => s.sort((a, b) => a - b)[10]);
+}
+
 // ------------------------------------------------------------ child mode
 
 if (process.argv[2] === '--loop') {
@@ -151,6 +184,21 @@ if (process.argv[2] === '--loop') {
   const n = Number(process.argv[4]);
   loop(process.argv[5] === 'floor' ? p.floor : p.call, n);
   process.exit(0);
+}
+
+// Sampled by perf: the loop runs for `seconds` over TEXTS distinct texts,
+// with perf attached to this process only once the texts are made.
+if (process.argv[2] === '--sample') {
+  const [name, seconds, file] = process.argv.slice(3, 6);
+  const p = prepare(name, SAMPLED_TEXTS);
+  loop(p.call, 1000);
+  const perf = spawn('perf', ['record', '-q', '-F', '2999', '-p', String(process.pid), '-o', file],
+                     { stdio: ['ignore', 'ignore', 'inherit'] });
+  Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 500);
+  const end = process.hrtime.bigint() + BigInt(Math.round(Number(seconds) * 1e9));
+  while (process.hrtime.bigint() < end) loop(p.call, 16);
+  perf.kill('SIGINT');
+  perf.on('close', (code, signal) => process.exit(code === 0 || signal === 'SIGINT' ? 0 : 1));
 }
 
 // ------------------------------------------------------------ parent mode
@@ -222,6 +270,94 @@ function attribute(short, long, fn, calls) {
 function apiCallTotal(short, long, calls) {
   const key = 'v8::internal::Builtin_HandleApiCall';
   return ((long.get(key) ?? 0) - (short.get(key) ?? 0)) / calls;
+}
+
+// Shares of a perf.data file's samples: strictcodec's converter (the
+// strictcodec::charset functions), the rest of strictcodec.node, and
+// everything else, the host's (V8, Node.js, Node-API, libc, the kernel; so
+// the C library's malloc, free and memcpy count as the host's whoever calls
+// them), each in percent of all samples.
+function sampleShares(file) {
+  const text = execFileSync('perf', ['report', '-i', file, '--stdio', '--no-children', '--sort', 'dso,sym'],
+                            { encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'ignore'] });
+  const shares = { converter: 0, own: 0, host: 0 };
+  for (const line of text.split('\n')) {
+    const m = /^\s*([\d.]+)%\s+(\S+)\s+\[.\]\s+(.*)$/.exec(line);
+    if (!m) continue;
+    const pct = Number(m[1]);
+    if (m[2] !== 'strictcodec.node') shares.host += pct;
+    else if (m[3].startsWith('strictcodec::charset::')) shares.converter += pct;
+    else shares.own += pct;
+  }
+  return shares;
+}
+
+// The target each row's time over its JavaScript floor is held to (none for
+// encodeWithBuffer, or for an encode at 32 B).
+function target(fn) {
+  if (fn === 'decode') return sizeName === '32B' ? 1.5 : 1.15;
+  return fn === 'encode' && sizeName !== '32B' ? 1.5 : null;
+}
+
+// --perf: where the time of a call goes, sampled.
+async function sampledMain() {
+  try {
+    execFileSync('perf', ['--version'], { stdio: 'ignore' });
+  } catch {
+    throw new Error('per-call.mjs --perf needs perf (apt-get install linux-perf)');
+  }
+  const seconds = Number(option('--seconds', '4'));
+  const out = path.resolve(option('--out', path.join(root, 'bench', 'results', `per-call-${sizeName}-sampled.md`)));
+  const chosen = option('--scenario', null)?.split(',').map((n) => n.trim()) ??
+    Object.keys(SCENARIOS).filter((name) => SCENARIOS[name].fn !== 'encodeWithBuffer');
+  for (const name of chosen) if (!(name in SCENARIOS)) throw new Error(`no scenario ${name}`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'strictcodec-perf-'));
+  const pct = (v) => `${v.toFixed(0)}%`;
+  const rows = [];
+  for (const [j, name] of chosen.entries()) {
+    const p = prepare(name, SAMPLED_TEXTS);
+    if (!correct(p)) {
+      rows.push(`| ${name} | ✗ wrong result, not sampled | | | | | | | | | |`);
+      continue;
+    }
+    const [ns, floorNs, napiNs] = timeTogether([p.call, p.jsFloor, p.floor], timedCalls);
+    const file = path.join(dir, `${j}.data`);
+    await run(process.execPath, [self, '--sample', name, String(seconds), file, '--size', sizeName]);
+    const s = sampleShares(file);
+    const all = s.converter + s.own + s.host;
+    const [converter, own, host] = [s.converter, s.own, s.host].map((v) => 100 * v / all);
+    const goal = target(SCENARIOS[name].fn);
+    // The converter's time that the target leaves, as a share of its time
+    // now: the rest of the call is taken as it is.
+    let room = '—';
+    if (goal !== null) {
+      const left = goal * floorNs - ns * (1 - converter / 100);
+      room = left <= 0 ? 'none' : left >= ns * converter / 100 ? 'met' : pct(100 * left / (ns * converter / 100));
+    }
+    rows.push(`| ${name} | ${ns.toFixed(0)} | ${floorNs.toFixed(0)} | ${napiNs.toFixed(0)} | ` +
+              `${(ns / floorNs).toFixed(2)} | ${pct(converter)} | ${pct(own)} | ${pct(host)} | ` +
+              `${(ns * host / 100 / floorNs).toFixed(2)} | ${goal ?? '—'} | ${room} |`);
+  }
+  const lines = [`# Sampled per-call profile at ${sizeName}`, '',
+    `Node.js ${process.version}, ${os.cpus()[0]?.model ?? 'unknown CPU'}. Each scenario's call runs for ${seconds} s ` +
+    `over ${SAMPLED_TEXTS} distinct text${SAMPLED_TEXTS === 1 ? '' : 's'} in turn under \`perf record\` (attached once ` +
+    'the texts are made), and its samples are split by where they fall: the converter (the `strictcodec::charset` ' +
+    'functions), the rest of strictcodec.node (arguments, labels, results), and the host (V8, Node.js and its ' +
+    'Node-API, the C library, the kernel; malloc, free and memcpy count as the host\'s whoever calls them). The ' +
+    'JavaScript loop around the calls is a part of the host\'s share.', '',
+    'Times are medians of 21 rounds of the same loops without perf, the call and its floors interleaved. "floor" is the JavaScript floor the targets are taken over ' +
+    '(decode: `Buffer#toString(\'utf8\')` of the text\'s UTF-8; encode: `Buffer.from(text, \'utf8\')`; ' +
+    'encodeWithBuffer: a copy of the bytes), "Node-API floor" the floor addon\'s call (bench/floor/floor.cpp). ' +
+    '"host alone" is the host\'s share of the call over the floor: what the call would take with strictcodec\'s ' +
+    'own part free. "converter time left" is how much of the converter\'s time the target leaves with the rest ' +
+    'of the call as it is: "met" when the call is within it, "none" when the rest alone is over it.', '',
+    '| scenario | ns/call | floor ns/call | Node-API floor ns/call | over the floor | converter | rest of strictcodec | ' +
+      'host | host alone over the floor | target | converter time left |',
+    '| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |', ...rows, ''];
+  fs.mkdirSync(path.dirname(out), { recursive: true });
+  fs.writeFileSync(out, lines.join('\n'));
+  fs.rmSync(dir, { recursive: true, force: true });
+  console.log(`wrote ${path.relative(process.cwd(), out)}`);
 }
 
 async function main() {
@@ -320,7 +456,8 @@ async function main() {
   console.log(`wrote ${path.relative(process.cwd(), out)}`);
 }
 
-main().catch((err) => {
+const run_main = process.argv.includes('--perf') ? sampledMain : main;
+run_main().catch((err) => {
   console.error(err.stack || err.message);
   process.exit(1);
 });
