@@ -273,11 +273,12 @@ function apiCallTotal(short, long, calls) {
 }
 
 // Shares of a perf.data file's samples: strictcodec's converter (the
-// strictcodec::charset functions), the rest of strictcodec.node, and
+// strictcodec::charset functions), the rest of the addon (`dso`, its file
+// name), and
 // everything else, the host's (V8, Node.js, Node-API, libc, the kernel; so
 // the C library's malloc, free and memcpy count as the host's whoever calls
 // them), each in percent of all samples.
-function sampleShares(file) {
+function sampleShares(file, dso) {
   const text = execFileSync('perf', ['report', '-i', file, '--stdio', '--no-children', '--sort', 'dso,sym'],
                             { encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'ignore'] });
   const shares = { converter: 0, own: 0, host: 0 };
@@ -285,7 +286,7 @@ function sampleShares(file) {
     const m = /^\s*([\d.]+)%\s+(\S+)\s+\[.\]\s+(.*)$/.exec(line);
     if (!m) continue;
     const pct = Number(m[1]);
-    if (m[2] !== 'strictcodec.node') shares.host += pct;
+    if (m[2] !== dso) shares.host += pct;
     else if (m[3].startsWith('strictcodec::charset::')) shares.converter += pct;
     else shares.own += pct;
   }
@@ -323,7 +324,7 @@ async function sampledMain() {
     const [ns, floorNs, napiNs] = timeTogether([p.call, p.jsFloor, p.floor], timedCalls);
     const file = path.join(dir, `${j}.data`);
     await run(process.execPath, [self, '--sample', name, String(seconds), file, '--size', sizeName]);
-    const s = sampleShares(file);
+    const s = sampleShares(file, path.basename(process.env.STRICTCODEC_ADDON || 'strictcodec.node'));
     const all = s.converter + s.own + s.host;
     const [converter, own, host] = [s.converter, s.own, s.host].map((v) => 100 * v / all);
     const goal = target(SCENARIOS[name].fn);
