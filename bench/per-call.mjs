@@ -457,8 +457,10 @@ async function main() {
   console.log(`wrote ${path.relative(process.cwd(), out)}`);
 }
 
-const run_main = process.argv.includes('--perf') ? sampledMain : main;
-run_main().catch((err) => {
-  console.error(err.stack || err.message);
-  process.exit(1);
-});
+// A child sampled by perf (--sample) exits when perf has written its file.
+if (process.argv[2] !== '--sample') {
+  (process.argv.includes('--perf') ? sampledMain : main)().catch((err) => {
+    console.error(err.stack || err.message);
+    process.exit(1);
+  });
+}
