@@ -24,7 +24,7 @@
 // converter do not run equally many instructions a cycle): the shares of
 // the converter, of the rest of strictcodec and of the host, each call
 // beside its JavaScript floor (Buffer#toString, Buffer.from) and, for the
-// rows that have one, the share of the converter's time that the target
+// rows that have one, the share of strictcodec's own time that the target
 // over that floor leaves. Those calls take 16 distinct texts in turn below
 // 1 MiB, as npm run bench does.
 //
@@ -328,12 +328,13 @@ async function sampledMain() {
     const all = s.converter + s.own + s.host;
     const [converter, own, host] = [s.converter, s.own, s.host].map((v) => 100 * v / all);
     const goal = target(SCENARIOS[name].fn);
-    // The converter's time that the target leaves, as a share of its time
-    // now: the rest of the call is taken as it is.
+    // strictcodec's time that the target leaves, as a share of its time
+    // now: the host's part of the call is taken as it is.
     let room = '—';
     if (goal !== null) {
-      const left = goal * floorNs - ns * (1 - converter / 100);
-      room = left <= 0 ? 'none' : left >= ns * converter / 100 ? 'met' : pct(100 * left / (ns * converter / 100));
+      const left = goal * floorNs - ns * host / 100;
+      const ours = ns * (converter + own) / 100;
+      room = left <= 0 ? 'none' : left >= ours ? 'met' : pct(100 * left / ours);
     }
     rows.push(`| ${name} | ${ns.toFixed(0)} | ${floorNs.toFixed(0)} | ${napiNs.toFixed(0)} | ` +
               `${(ns / floorNs).toFixed(2)} | ${pct(converter)} | ${pct(own)} | ${pct(host)} | ` +
@@ -350,10 +351,11 @@ async function sampledMain() {
     '(decode: `Buffer#toString(\'utf8\')` of the text\'s UTF-8; encode: `Buffer.from(text, \'utf8\')`; ' +
     'encodeWithBuffer: a copy of the bytes), "Node-API floor" the floor addon\'s call (bench/floor/floor.cpp). ' +
     '"host alone" is the host\'s share of the call over the floor: what the call would take with strictcodec\'s ' +
-    'own part free. "converter time left" is how much of the converter\'s time the target leaves with the rest ' +
-    'of the call as it is: "met" when the call is within it, "none" when the rest alone is over it.', '',
+    'own part free. "strictcodec\'s time left" is how much of strictcodec\'s own time (the converter and the rest) ' +
+    'the target leaves with the host\'s part as it is: "met" when the call is within it, "none" when the host\'s ' +
+    'part alone is over it.', '',
     '| scenario | ns/call | floor ns/call | Node-API floor ns/call | over the floor | converter | rest of strictcodec | ' +
-      'host | host alone over the floor | target | converter time left |',
+      'host | host alone over the floor | target | strictcodec\'s time left |',
     '| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |', ...rows, ''];
   fs.mkdirSync(path.dirname(out), { recursive: true });
   fs.writeFileSync(out, lines.join('\n'));
