@@ -11,6 +11,7 @@
 //   node bench/before-after.mjs --runs A.json[,B.json] [--out FILE.md] [--title TEXT] [--note TEXT]
 import fs from 'node:fs';
 import path from 'node:path';
+import { target } from './targets.mjs';
 
 function option(name, fallback) {
   const i = process.argv.indexOf(name);
@@ -18,12 +19,6 @@ function option(name, fallback) {
 }
 
 const FLOOR_OF = { decode: 'utf8 string', encode: 'utf8 bytes', encodeWithBuffer: 'copy' };
-
-function target(fn, size) {
-  if (fn === 'decode') return size === '32B' ? 1.5 : 1.15;
-  if (fn === 'encode' && size !== '32B') return 1.5;
-  return null;
-}
 
 const files = option('--runs', '').split(',').filter(Boolean);
 if (!files.length) throw new Error('--runs needs at least one JSON file of a run with --baseline');

@@ -38,6 +38,7 @@ import path from 'node:path';
 import { execFileSync, spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { target } from './targets.mjs';
 import { SIZES, materials, referenceEncode } from './texts.mjs';
 
 const require = createRequire(import.meta.url);
@@ -186,8 +187,8 @@ if (process.argv[2] === '--loop') {
   process.exit(0);
 }
 
-// Sampled by perf: the loop runs for `seconds` over TEXTS distinct texts,
-// with perf attached to this process only once the texts are made.
+// Sampled by perf: the loop runs for `seconds` over SAMPLED_TEXTS distinct
+// texts, with perf attached to this process only once the texts are made.
 if (process.argv[2] === '--sample') {
   const [name, seconds, file] = process.argv.slice(3, 6);
   const p = prepare(name, SAMPLED_TEXTS);
@@ -293,13 +294,6 @@ function sampleShares(file, dso) {
   return shares;
 }
 
-// The target each row's time over its JavaScript floor is held to (none for
-// encodeWithBuffer, or for an encode at 32 B).
-function target(fn) {
-  if (fn === 'decode') return sizeName === '32B' ? 1.5 : 1.15;
-  return fn === 'encode' && sizeName !== '32B' ? 1.5 : null;
-}
-
 // --perf: where the time of a call goes, sampled.
 async function sampledMain() {
   try {
@@ -327,7 +321,7 @@ async function sampledMain() {
     const s = sampleShares(file, path.basename(process.env.STRICTCODEC_ADDON || 'strictcodec.node'));
     const all = s.converter + s.own + s.host;
     const [converter, own, host] = [s.converter, s.own, s.host].map((v) => 100 * v / all);
-    const goal = target(SCENARIOS[name].fn);
+    const goal = target(SCENARIOS[name].fn, sizeName);
     // strictcodec's time that the target leaves, as a share of its time
     // now: the host's part of the call is taken as it is.
     let room = '—';
