@@ -143,11 +143,13 @@ inline uint32_t top_bits(uint64_t word) {
 // with fewer than two bytes left; the caller's full decoder takes over from
 // there.
 //
-// Four steps read at most eight bytes, so they take their bytes from one
-// load of eight, and where each starts and writes follows from the top bits
-// of the eight through a table: the steps are independent of each other,
-// and the chain from one position to the next holds one load of input and
-// one of the table per four steps.
+// Four steps read at most eight bytes, and where each starts and writes
+// follows from the top bits of the eight through a table, so the steps are
+// independent of each other. Eight steps read at most 16 bytes: the second
+// four start where the first four end, which the table gives without
+// waiting for their lookups. The chain from one position to the next thus
+// holds two loads of input and two of the table per eight steps, against
+// one and one per four; with 8 to 15 bytes left the windows are of eight.
 //
 // Room: every step stores four bytes and writes at most three per byte it
 // consumes. With at most three bytes written per input byte before it and
@@ -159,6 +161,44 @@ inline void decode_ascii_and_pairs(const PairLayout& layout, const uint32_t* ent
   const uint8_t* p = in + position;
   const uint8_t* const end = in + size;
   uint8_t* o = output;
+  while (end - p >= 16) {
+    const uint64_t word = load_le64(p);
+    if ((word & 0x8080808080808080ull) == 0) {
+      const size_t run = copy_ascii(p, static_cast<size_t>(end - p), o);
+      o += run;
+      p += run;
+      continue;
+    }
+    const uint32_t mask = detail::top_bits(word) | detail::top_bits(load_le64(p + 8)) << 8;
+    const detail::FourSteps& first = detail::kFourSteps[mask & 0xFF];
+    const detail::FourSteps& second = detail::kFourSteps[(mask >> first.in_total) & 0xFF];
+    const uint8_t* const middle = p + first.in_total;
+    uint8_t* const written = o + first.out_total;
+    // The eight steps at once, each storing where it would; a step that
+    // finds no UTF-8 bytes spoils what it and the ones after it stored, and
+    // the steps are then taken again one by one. (The two groups written
+    // out: through a shared inline function GCC makes the loop 6% more
+    // instructions.)
+    uint32_t spoilt = 0;
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t value = detail::ascii_or_pair_value(layout, entries, p + first.in[k]);
+      store_utf8_word(value, o + first.out[k]);
+      spoilt |= value;
+    }
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t value = detail::ascii_or_pair_value(layout, entries, middle + second.in[k]);
+      store_utf8_word(value, written + second.out[k]);
+      spoilt |= value;
+    }
+    if (spoilt >= kNotUtf8Word) {
+      for (int k = 0; k < 8; ++k) {
+        if (!detail::ascii_or_pair_step(layout, entries, p, o)) goto stop;
+      }
+      continue;
+    }
+    p = middle + second.in_total;
+    o = written + second.out_total;
+  }
   while (end - p >= 8) {
     const uint64_t word = load_le64(p);
     if ((word & 0x8080808080808080ull) == 0) {
@@ -167,9 +207,7 @@ inline void decode_ascii_and_pairs(const PairLayout& layout, const uint32_t* ent
       p += run;
       continue;
     }
-    // The four steps at once, each storing where it would; a step that
-    // finds no UTF-8 bytes spoils what it and the ones after it stored, and
-    // the steps are then taken again one by one.
+    // The four steps at once, as above.
     const detail::FourSteps& steps = detail::kFourSteps[detail::top_bits(word)];
     uint32_t spoilt = 0;
     for (uint32_t k = 0; k < 4; ++k) {

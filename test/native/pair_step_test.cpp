@@ -1,8 +1,9 @@
 // The CJK decoders against their plain twins, which run the same steps
 // without the fast ones: for the two-byte families every lead with every
 // next byte, where the fast step meets it in each of its forms (one of the
-// four steps after an eight-byte check, the tail with fewer than eight
-// bytes left, a stop inside either), and inside long mixed runs; for
+// eight steps of a 16-byte window, one of the four of an eight-byte one,
+// the tail with fewer than eight bytes left, a stop inside any of them),
+// and inside long mixed runs; for
 // ISO-2022-JP every short sequence of escape sequences, pairs and single
 // bytes. Both run with exactly decode_capacity bytes of room and a guard
 // behind them.
@@ -71,16 +72,17 @@ TEST(PairStep, PlainTwinsDecode) {
   }
 }
 
-// Each lead byte 0x80 to 0xFF with each byte after it, behind 0 to 3 ASCII
-// bytes (the four steps of a group) and before 0, 1 or 7 more: with 7 the
-// pair is read by the four-step loop, else by the tail loop. The bytes
-// after it are a character the step takes, then ASCII.
+// Each lead byte 0x80 to 0xFF with each byte after it, behind 0 to 7 ASCII
+// bytes (the eight steps of a 16-byte window, the last one's pair across
+// its halves) and before 0, 1, 7 or 15 more: with 15 the pair is read by
+// the eight-step loop, with 7 by the four-step one, else by the tail loop.
+// The bytes after it are a character the step takes, then ASCII.
 TEST(PairStep, EveryPairInEveryStepPosition) {
   for (const Twins& twins : kTwins) {
     for (uint32_t lead = 0x80; lead <= 0xFF; ++lead) {
       for (uint32_t next = 0; next <= 0xFF; ++next) {
-        for (size_t before = 0; before < 4; ++before) {
-          for (size_t after : {0, 1, 7}) {
+        for (size_t before = 0; before < 8; ++before) {
+          for (size_t after : {0, 1, 7, 15}) {
             Bytes input(before, 'a');
             input.push_back(static_cast<uint8_t>(lead));
             input.push_back(static_cast<uint8_t>(next));
