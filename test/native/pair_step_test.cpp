@@ -74,9 +74,10 @@ TEST(PairStep, PlainTwinsDecode) {
 
 // Each lead byte 0x80 to 0xFF with each byte after it, behind 0 to 7 ASCII
 // bytes (the eight steps of a 16-byte window, the last one's pair across
-// its halves) and before 0, 1, 7 or 15 more: with 15 the pair is read by
-// the eight-step loop, with 7 by the four-step one, else by the tail loop.
-// The bytes after it are a character the step takes, then ASCII.
+// its halves) and before 0, 1, 7 or 15 more: with 15 the eight-step loop
+// reads the pair, with 7 the four-step one (the eight-step one behind seven
+// bytes), else the tail loop. The bytes after it are a character the step
+// takes, then ASCII.
 TEST(PairStep, EveryPairInEveryStepPosition) {
   for (const Twins& twins : kTwins) {
     for (uint32_t lead = 0x80; lead <= 0xFF; ++lead) {
