@@ -140,15 +140,20 @@ test('-o writes the file only when the whole conversion succeeds', () => {
   assert.match(missingDir.stderr.toString(), /^strictcodec: cannot write \S+x: no such file or directory\n$/);
 });
 
-test('a signal during -o leaves no file', async () => {
+test('a signal during -o leaves no file', async (t) => {
   const file = path.join(scratch, 'interrupted.txt');
   const child = spawn(nodeCommand, [cli, '-o', file], { env, stdio: ['pipe', 'ignore', 'pipe'] });
+  // Whatever fails below, the child does not outlive the test: it would
+  // wait for the end of its input and keep the whole file from ending.
+  t.after(() => child.kill('SIGKILL'));
   child.stdin.write('some input\n');
-  // The temporary file exists once the converter has started.
-  for (let i = 0; i < 500 && fs.readdirSync(scratch).filter((f) => f.includes('interrupted')).length === 0; i++) {
+  // The temporary file exists once the converter has started, which under
+  // an emulator on a busy machine can take many seconds.
+  const made = () => fs.readdirSync(scratch).filter((f) => f.includes('interrupted')).length;
+  for (const deadline = Date.now() + 120_000; made() === 0 && Date.now() < deadline; ) {
     await new Promise((resolve) => setTimeout(resolve, 10));
   }
-  assert.equal(fs.readdirSync(scratch).filter((f) => f.includes('interrupted')).length, 1, 'temporary file made');
+  assert.equal(made(), 1, 'temporary file made');
   child.kill('SIGTERM');
   const [, signal] = await new Promise((resolve) => child.on('close', (...r) => resolve(r)));
   assert.equal(signal, 'SIGTERM');
