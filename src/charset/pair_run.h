@@ -138,10 +138,10 @@ inline uint32_t top_bits(uint64_t word) {
 // Decodes ASCII bytes and the two-byte characters whose entries hold UTF-8
 // bytes, which are nearly all of CJK text, one per step and without a
 // branch between the two: the short ASCII runs of such text would
-// mispredict one. Runs of eight ASCII bytes or more go to copy_ascii. It
-// stops, leaving `position` at it, at the first byte that is neither, or
-// with fewer than two bytes left; the caller's full decoder takes over from
-// there.
+// mispredict one. Runs of eight ASCII bytes or more, with 16 bytes left,
+// go to copy_ascii. It stops, leaving `position` at it, at the first byte
+// that is neither, or with fewer than two bytes left; the caller's full
+// decoder takes over from there.
 //
 // Four steps read at most eight bytes, and where each starts and writes
 // follows from the top bits of the eight through a table, so the steps are
@@ -149,7 +149,8 @@ inline uint32_t top_bits(uint64_t word) {
 // four start where the first four end, which the table gives without
 // waiting for their lookups. The chain from one position to the next thus
 // holds two loads of input and two of the table per eight steps, against
-// one and one per four; with 8 to 15 bytes left the windows are of eight.
+// one and one per four. With fewer than 16 bytes left the steps are taken
+// one by one: a window of four there saves no instructions.
 //
 // Room: every step stores four bytes and writes at most three per byte it
 // consumes. With at most three bytes written per input byte before it and
@@ -198,31 +199,6 @@ inline void decode_ascii_and_pairs(const PairLayout& layout, const uint32_t* ent
     }
     p = middle + second.in_total;
     o = written + second.out_total;
-  }
-  while (end - p >= 8) {
-    const uint64_t word = load_le64(p);
-    if ((word & 0x8080808080808080ull) == 0) {
-      const size_t run = copy_ascii(p, static_cast<size_t>(end - p), o);
-      o += run;
-      p += run;
-      continue;
-    }
-    // The four steps at once, as above.
-    const detail::FourSteps& steps = detail::kFourSteps[detail::top_bits(word)];
-    uint32_t spoilt = 0;
-    for (uint32_t k = 0; k < 4; ++k) {
-      const uint32_t value = detail::ascii_or_pair_value(layout, entries, p + steps.in[k]);
-      store_utf8_word(value, o + steps.out[k]);
-      spoilt |= value;
-    }
-    if (spoilt >= kNotUtf8Word) {
-      for (int k = 0; k < 4; ++k) {
-        if (!detail::ascii_or_pair_step(layout, entries, p, o)) goto stop;
-      }
-      continue;
-    }
-    p += steps.in_total;
-    o += steps.out_total;
   }
   while (end - p >= 2) {
     if (!detail::ascii_or_pair_step(layout, entries, p, o)) break;

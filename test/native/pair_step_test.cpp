@@ -1,9 +1,8 @@
 // The CJK decoders against their plain twins, which run the same steps
 // without the fast ones: for the two-byte families every lead with every
 // next byte, where the fast step meets it in each of its forms (one of the
-// eight steps of a 16-byte window, one of the four of an eight-byte one,
-// the tail with fewer than eight bytes left, a stop inside any of them),
-// and inside long mixed runs; for
+// eight steps of a 16-byte window, the steps one by one with fewer than 16
+// bytes left, a stop inside either), and inside long mixed runs; for
 // ISO-2022-JP every short sequence of escape sequences, pairs and single
 // bytes. Both run with exactly decode_capacity bytes of room and a guard
 // behind them.
@@ -75,9 +74,9 @@ TEST(PairStep, PlainTwinsDecode) {
 // Each lead byte 0x80 to 0xFF with each byte after it, behind 0 to 7 ASCII
 // bytes (the eight steps of a 16-byte window, the last one's pair across
 // its halves) and before 0, 1, 7 or 15 more: with 15 the eight-step loop
-// reads the pair, with 7 the four-step one (the eight-step one behind seven
-// bytes), else the tail loop. The bytes after it are a character the step
-// takes, then ASCII.
+// reads the pair, with 7 the tail loop (the eight-step loop behind seven
+// bytes), with 0 or 1 the tail loop. The bytes after it are a character
+// the step takes, then ASCII.
 TEST(PairStep, EveryPairInEveryStepPosition) {
   for (const Twins& twins : kTwins) {
     for (uint32_t lead = 0x80; lead <= 0xFF; ++lead) {
