@@ -275,10 +275,9 @@ function apiCallTotal(short, long, calls) {
 
 // Shares of a perf.data file's samples: strictcodec's converter (the
 // strictcodec::charset functions), the rest of the addon (`dso`, its file
-// name), and
-// everything else, the host's (V8, Node.js, Node-API, libc, the kernel; so
-// the C library's malloc, free and memcpy count as the host's whoever calls
-// them), each in percent of all samples.
+// name), and everything else, the host's (V8, Node.js, Node-API, libc, the
+// kernel; so the C library's malloc, free and memcpy count as the host's
+// whoever calls them), each in percent of all samples.
 function sampleShares(file, dso) {
   const text = execFileSync('perf', ['report', '-i', file, '--stdio', '--no-children', '--sort', 'dso,sym'],
                             { encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'ignore'] });
