@@ -57,8 +57,12 @@ for (const [name, produce] of producers) {
     const edges = [first[0], first[size - 1]];
     // The allocator keeps what a loop of dead Buffers made it take, also
     // after a collection; the host's own Buffers of the same size take that
-    // first, so that the growth below is what the results themselves keep.
+    // first, then a loop of the results themselves (under Deno the host's
+    // Buffers alone left the first loop below 30 to 65 MiB to take in one
+    // run of six), so that the growth below is what the results keep. Were
+    // they kept, both loops would keep all of theirs.
     for (let i = 0; i < rounds; i++) Buffer.from(asciiBytes);
+    for (let i = 0; i < rounds; i++) produce();
     globalThis.gc();
     globalThis.gc();
     const before = process.memoryUsage.rss();
