@@ -166,12 +166,13 @@ namespace {
 // way of the encoder.
 uint16_t jis0208_pair(uint32_t block, uint32_t low) { return jis::jis0208_row_cell_of_block(block, low, 0x21); }
 
-// jis0208_pair of the three-byte UTF-8 character in the low bytes of `word`
-// (its first byte lowest), 0 when they hold none or it has no pointer.
-uint16_t three_byte_jis0208_pair(uint32_t word) {
-  // Surrogates have no pointer.
-  const uint32_t block = three_byte_block(word);
-  return block != 0 ? jis0208_pair(block, (word >> 16) & 0x3Fu) : 0;
+// The entry of index jis0208's encode table (row and cell plus one, 0 for
+// none) for the three-byte UTF-8 character in the low bytes of `word` (its
+// first byte lowest), 0 when they hold none. Block 0, where
+// three_byte_block puts everything else, is the table's block of nones.
+uint32_t three_byte_jis0208_entry(uint32_t word) {
+  return lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, three_byte_block(word),
+                      (word >> 16) & 0x3Fu);
 }
 
 // SO, SI and ESC, which the ASCII state does not write as themselves.
@@ -192,6 +193,21 @@ inline void store_four(uint8_t* out, uint32_t first, uint32_t second, uint32_t t
   std::memcpy(out, bytes, 4);
 }
 
+// Writes the character of index jis0208 `entry` (row and cell plus one) at
+// `o`, after ESC $ B when `after_byte` is 1, and after it ESC ( B and the
+// byte after the character in `word`, which the next store overwrites
+// unless that byte is ASCII and taken. Returns where the row and cell went.
+// Stores nine bytes at most.
+inline uint8_t* put_character(uint32_t entry, uint32_t word, uint32_t after_byte, uint8_t* o) {
+  // The row and cell bytes as they go out, the row first.
+  const uint32_t row_cell = static_cast<uint16_t>(entry << 8 | entry >> 8) + 0x2020u;
+  store_le32(0x42241Bu | row_cell << 24, o);  // ESC $ B and the row, which the next store overwrites
+  o += 3 * after_byte;
+  store_le16(static_cast<uint16_t>(row_cell), o);
+  store_le32((word & 0xFF000000u) | 0x42281Bu, o + 2);
+  return o;
+}
+
 // In the JIS X 0208 state: the characters index jis0208 maps from `pos`
 // on, each with the ASCII byte after it, written as the general path
 // writes them: a byte after a character goes out as ESC ( B and the byte,
@@ -203,10 +219,20 @@ inline void store_four(uint8_t* out, uint32_t first, uint32_t second, uint32_t t
 //
 // The byte after a character is taken without a branch on whether it is
 // ASCII (it is the space between words, at random places in Japanese
-// text): both escapes are stored either way and kept or overwritten. A
-// step writes at most nine bytes; the room is checked once per step.
+// text): both escapes are stored either way and kept or overwritten. Where
+// the next character starts thus follows from that byte's load, and with
+// eight bytes left a step takes two characters from one load: the chain
+// from one step's position to the next holds one load for both.
+//
+// A character stores at most nine bytes from where it starts, and writes at
+// most three bytes for each byte it consumes, but for the byte before the
+// first character, which writes four: it comes only after a character
+// without a byte after it, which wrote less, or first. So from where a
+// stretch of steps begins, they write at most three bytes a byte and one
+// more, and the room is checked once per stretch, which ends where that
+// could exceed it.
 size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter& writer, bool& ascii) {
-  constexpr size_t kStepRoom = 9;
+  constexpr size_t kStretchRoom = 9 + 1;
   ascii = false;
   if (size - pos < 4) return pos;
   const uint8_t* p = in + pos;
@@ -214,19 +240,45 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
   // 1 after a byte taken: the state is ASCII.
   uint32_t after_byte = 0;
   while (p <= last) {
-    if (!writer.ensure(kStepRoom, size - static_cast<size_t>(p - in))) return kRunOutOfMemory;
+    if (!writer.ensure(kStretchRoom, size - static_cast<size_t>(p - in))) return kRunOutOfMemory;
     uint8_t* o = writer.cursor();
-    uint8_t* const o_last = o + (writer.room() - kStepRoom);
+    // The characters that start at or before `stop` fit in the room; a step
+    // of two before `two_end` has eight bytes and the second starts by
+    // `stop`.
+    const size_t stretch = (writer.room() - kStretchRoom) / 3;
+    const uint8_t* const stop = static_cast<size_t>(last - p) < stretch ? last : p + stretch;
+    const uint8_t* const two_end = stop - p >= 4 ? stop - 3 : p;
     bool stopped = false;
-    while (p <= last && o <= o_last) {
+    while (p <= stop) {
+      if (p < two_end) {
+        const uint64_t bytes = load_le64(p);
+        const uint32_t word = static_cast<uint32_t>(bytes);
+        const uint32_t entry = three_byte_jis0208_entry(word);
+        if (entry != 0 && !kIsControl[word >> 24]) {
+          const uint32_t taken = ~word >> 31;  // 1 when the byte after it is ASCII
+          // The second character starts after that byte when it is taken.
+          const uint32_t second = static_cast<uint32_t>(taken != 0 ? bytes >> 32 : bytes >> 24);
+          const uint32_t second_entry = three_byte_jis0208_entry(second);
+          o = put_character(entry, word, after_byte, o) + 2 + 4 * taken;
+          p += 3 + taken;
+          after_byte = taken;
+          // Anything else there is for the next step.
+          if (second_entry == 0 || kIsControl[second >> 24]) continue;
+          const uint32_t second_taken = ~second >> 31;
+          o = put_character(second_entry, second, after_byte, o) + 2 + 4 * second_taken;
+          p += 3 + second_taken;
+          after_byte = second_taken;
+          continue;
+        }
+      }
       const uint32_t word = load_le32(p);
-      const uint16_t bytes = three_byte_jis0208_pair(word);
-      if (bytes == 0) {
+      const uint32_t entry = three_byte_jis0208_entry(word);
+      if (entry == 0) {
         // An ASCII byte before a character, where the run begins in the
         // JIS X 0208 state: ESC ( B and the byte, the character next time.
         const uint32_t first = word & 0xFFu;
         if (after_byte == 0 && first < 0x80 && !is_iso_2022_jp_control(first) &&
-            three_byte_jis0208_pair(word >> 8) != 0) {
+            three_byte_jis0208_entry(word >> 8) != 0) {
           store_four(o, kEsc, 0x28, 0x42, first);
           o += 4;
           p += 1;
@@ -236,24 +288,16 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
         stopped = true;
         break;
       }
-      store_four(o, kEsc, 0x24, 0x42, bytes >> 8);
-      o += 3 * after_byte;
-      // The row and cell, high byte first, in one store.
-      const uint16_t row_cell = static_cast<uint16_t>(bytes >> 8 | bytes << 8);
-      std::memcpy(o, &row_cell, 2);
-      const uint32_t next = word >> 24;
-      const uint32_t taken = ~word >> 31;  // 1 when the byte after it is ASCII
-      // SO, SI or ESC, found by one load without a branch on whether it is
-      // ASCII; the position does not wait on it.
-      if (kIsControl[next]) {
-        // The ASCII state does not write SO, SI and ESC as themselves.
+      o = put_character(entry, word, after_byte, o);
+      // SO, SI or ESC: the ASCII state does not write them as themselves.
+      if (kIsControl[word >> 24]) {
         o += 2;
         p += 3;
         after_byte = 0;
         stopped = true;
         break;
       }
-      store_four(o + 2, kEsc, 0x28, 0x42, next);
+      const uint32_t taken = ~word >> 31;
       o += 2 + 4 * taken;
       p += 3 + taken;
       after_byte = taken;

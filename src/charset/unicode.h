@@ -41,15 +41,28 @@ inline uint32_t utf8_word(char32_t cp) {
   return (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
 }
 
-// Stores the four bytes of `bytes` (a byte, or utf8_word's three, and what
-// follows them) at `out`, which has room for four.
-inline void store_utf8_word(uint32_t bytes, uint8_t* out) {
+// Stores `bytes` at `out`, the low byte first.
+inline void store_le16(uint16_t bytes, uint8_t* out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &bytes, 2);
+#else
+  out[0] = static_cast<uint8_t>(bytes);
+  out[1] = static_cast<uint8_t>(bytes >> 8);
+#endif
+}
+
+// Stores `bytes` at `out`, the low byte first.
+inline void store_le32(uint32_t bytes, uint8_t* out) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   std::memcpy(out, &bytes, 4);
 #else
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(bytes >> (8 * i));
 #endif
 }
+
+// Stores the four bytes of `bytes` (a byte, or utf8_word's three, and what
+// follows them) at `out`, which has room for four.
+inline void store_utf8_word(uint32_t bytes, uint8_t* out) { store_le32(bytes, out); }
 
 // write_utf8 that may store four bytes where it writes three: the caller
 // has room for four at `out`. The three bytes of most CJK characters then
