@@ -197,14 +197,16 @@ inline void store_four(uint8_t* out, uint32_t first, uint32_t second, uint32_t t
 // `o`, after ESC $ B when `after_byte` is 1, and after it ESC ( B and the
 // byte after the character in `word`, which the next store overwrites
 // unless that byte is ASCII and taken. Returns where the row and cell went.
-// Stores nine bytes at most.
+// Stores nine bytes at most. The escapes go out as constants, each stored
+// whole and partly overwritten by what follows it, so that only the row and
+// cell are computed.
 inline uint8_t* put_character(uint32_t entry, uint32_t word, uint32_t after_byte, uint8_t* o) {
-  // The row and cell bytes as they go out, the row first.
-  const uint32_t row_cell = static_cast<uint16_t>(entry << 8 | entry >> 8) + 0x2020u;
-  store_le32(0x42241Bu | row_cell << 24, o);  // ESC $ B and the row, which the next store overwrites
+  store_le32(0x0042241Bu, o);  // ESC $ B
   o += 3 * after_byte;
-  store_le16(static_cast<uint16_t>(row_cell), o);
-  store_le32((word & 0xFF000000u) | 0x42281Bu, o + 2);
+  // The row and cell bytes as they go out, the row first.
+  store_le16(static_cast<uint16_t>(static_cast<uint16_t>(entry << 8 | entry >> 8) + 0x2020u), o);
+  store_le32(0x0042281Bu, o + 2);  // ESC ( B
+  o[5] = static_cast<uint8_t>(word >> 24);
   return o;
 }
 
