@@ -69,7 +69,7 @@ struct Iso2022JpSteps {
         // run goes on after it, unless it follows an escape sequence, which
         // makes it an error for the step to report.
         for (;;) {
-          while (end - p >= 2) {
+          while (p + 1 < end) {
             const uint32_t row = p[0] - 0x21u;
             const uint32_t cell = p[1] - 0x21u;
             if (row >= 94 || cell >= 94) break;
