@@ -1,7 +1,6 @@
 // ISO-2022-JP: 7-bit text switching between ASCII, JIS X 0201 Roman,
 // JIS X 0201 katakana and JIS X 0208 by escape sequences.
 #include <array>
-#include <cstring>
 
 #include "charset/ascii.h"
 #include "charset/decode_driver.h"
@@ -185,13 +184,10 @@ constexpr std::array<bool, 256> kIsControl = [] {
 // Returned by encode_jis0208_run when memory runs out.
 constexpr size_t kRunOutOfMemory = SIZE_MAX;
 
-// `first`, `second` and `third`, then `fourth`, which the next store may
-// overwrite, at `out`.
-inline void store_four(uint8_t* out, uint32_t first, uint32_t second, uint32_t third, uint32_t fourth) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second), static_cast<uint8_t>(third),
-                            static_cast<uint8_t>(fourth)};
-  std::memcpy(out, bytes, 4);
-}
+// ESC $ B and ESC ( B as the low three bytes of a word stored whole, the
+// first byte lowest.
+constexpr uint32_t kToJis0208 = 0x0042241Bu;
+constexpr uint32_t kToAscii = 0x0042281Bu;
 
 // Writes the character of index jis0208 `entry` (row and cell plus one) at
 // `o`, after ESC $ B when `after_byte` is 1, and after it ESC ( B and the
@@ -201,11 +197,11 @@ inline void store_four(uint8_t* out, uint32_t first, uint32_t second, uint32_t t
 // whole and partly overwritten by what follows it, so that only the row and
 // cell are computed.
 inline uint8_t* put_character(uint32_t entry, uint32_t word, uint32_t after_byte, uint8_t* o) {
-  store_le32(0x0042241Bu, o);  // ESC $ B
+  store_le32(kToJis0208, o);
   o += 3 * after_byte;
   // The row and cell bytes as they go out, the row first.
   store_le16(static_cast<uint16_t>(static_cast<uint16_t>(entry << 8 | entry >> 8) + 0x2020u), o);
-  store_le32(0x0042281Bu, o + 2);  // ESC ( B
+  store_le32(kToAscii, o + 2);
   o[5] = static_cast<uint8_t>(word >> 24);
   return o;
 }
@@ -281,7 +277,7 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
         const uint32_t first = word & 0xFFu;
         if (after_byte == 0 && first < 0x80 && !is_iso_2022_jp_control(first) &&
             three_byte_jis0208_entry(word >> 8) != 0) {
-          store_four(o, kEsc, 0x28, 0x42, first);
+          store_le32(kToAscii | first << 24, o);
           o += 4;
           p += 1;
           after_byte = 1;
