@@ -19,13 +19,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { CASES, makeTexts, referenceBytes } from './texts.mjs';
+import { CASES, DISTINCT_TEXTS, makeTexts, referenceBytes } from './texts.mjs';
 
 const require = createRequire(import.meta.url);
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 function parseArgs(argv) {
-  const opts = { texts: 16, rounds: 15, fn: ['encode', 'decode'], out: path.join(root, 'bench', 'results', 'distinct.md') };
+  const opts = { texts: DISTINCT_TEXTS, rounds: 15, fn: ['encode', 'decode'], out: path.join(root, 'bench', 'results', 'distinct.md') };
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
     const value = () => {

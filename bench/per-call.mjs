@@ -25,8 +25,8 @@
 // the converter, of the rest of strictcodec and of the host, each call
 // beside its JavaScript floor (Buffer#toString, Buffer.from) and, for the
 // rows that have one, the share of strictcodec's own time that the target
-// over that floor leaves. Those calls take 16 distinct texts in turn below
-// 1 MiB, as npm run bench does.
+// over that floor leaves. Those calls take as many distinct texts in turn
+// below 1 MiB as npm run bench does.
 //
 //   node bench/per-call.mjs [--size 32B|4KiB|1MiB] [--scenario NAME,...] [--calls N] [--out FILE.md]
 //   node bench/per-call.mjs --perf [--size ...] [--scenario NAME,...] [--seconds S] [--out FILE.md]
@@ -39,7 +39,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { target } from './targets.mjs';
-import { SIZES, materials, referenceEncode } from './texts.mjs';
+import { DISTINCT_TEXTS, SIZES, materials, referenceEncode } from './texts.mjs';
 
 const require = createRequire(import.meta.url);
 const self = fileURLToPath(import.meta.url);
@@ -91,7 +91,7 @@ const scale = Math.max(1, Math.round(size / 32));
 const defaultCalls = Math.max(4, Math.round(20000 / scale));
 const timedCalls = Math.max(10, Math.round(50000 / scale));
 // Distinct texts of a sampled run (one at 1 MiB, as in npm run bench).
-const SAMPLED_TEXTS = size >= 1 << 20 ? 1 : 16;
+const SAMPLED_TEXTS = size >= 1 << 20 ? 1 : DISTINCT_TEXTS;
 
 function loadNapiFloor() {
   const dir = process.env.STRICTCODEC_BUILD_DIR || path.join(root, 'build');

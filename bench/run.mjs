@@ -11,7 +11,8 @@
 //                      [--baseline NAME=ADDON.node,...] [--texts K | --same-text]
 //
 // The 32 B and 4 KiB rows call each competitor on K distinct texts in turn
-// (16 unless --texts says otherwise; texts.mjs's makeTexts): on one text
+// (texts.mjs's DISTINCT_TEXTS unless --texts says otherwise; its makeTexts,
+// where the count is explained): on one text
 // called over and over, the processor learns the outcome of every branch of
 // the loops that convert it, which no user's text gives it, and branching
 // code (the host's own conversions among it) looks faster than it is.
@@ -33,7 +34,7 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { CASES, SIZES, TRANSCODES, materials, referenceEncode, referenceNote } from './texts.mjs';
+import { CASES, DISTINCT_TEXTS, SIZES, TRANSCODES, materials, referenceEncode, referenceNote } from './texts.mjs';
 import { renderChart } from './chart.mjs';
 
 const require = createRequire(import.meta.url);
@@ -41,7 +42,7 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 function parseArgs(argv) {
   const opts = { quick: false, fn: null, enc: null, size: null, rounds: null, batchMs: null, out: null, chart: undefined,
-                 baselines: [], texts: 16 };
+                 baselines: [], texts: DISTINCT_TEXTS };
   const list = (v) => v.split(',').map((s) => s.trim()).filter(Boolean);
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
