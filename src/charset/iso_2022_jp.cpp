@@ -1,6 +1,8 @@
 // ISO-2022-JP: 7-bit text switching between ASCII, JIS X 0201 Roman,
 // JIS X 0201 katakana and JIS X 0208 by escape sequences.
+#include <algorithm>
 #include <array>
+#include <bit>
 
 #include "charset/ascii.h"
 #include "charset/decode_driver.h"
@@ -32,6 +34,82 @@ inline Set escape_target(uint32_t leading, uint32_t byte) {
   }
   return Set::None;
 }
+
+// A gap of one ASCII byte between two runs of JIS X 0208 at `p` (eight
+// bytes readable): ESC ( B, the byte, ESC $ B. Taken, its byte written,
+// when it is one.
+inline bool take_gap(const uint8_t*& p, uint8_t*& w) {
+  const uint64_t bytes = load_le64(p);
+  const uint32_t ascii = static_cast<uint32_t>(bytes >> 24) & 0xFFu;
+  if ((bytes & 0x00FFFFFF00FFFFFFull) != 0x0042241B0042281Bull || ascii >= 0x80 || is_iso_2022_jp_control(ascii)) {
+    return false;
+  }
+  *w++ = static_cast<uint8_t>(ascii);
+  p += 7;
+  return true;
+}
+
+#if defined(__SSE2__) || (defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+#define STRICTCODEC_ISO_2022_JP_WINDOWS 1
+
+// 16 bytes of 0xFF, then 16 of zeros: the 16 bytes at kPrefix + 16 - n keep
+// the first n bytes of a vector.
+alignas(16) constexpr uint8_t kPrefix[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Bit i is set for each byte i of the 16 at `p` that is no row or cell of
+// index jis0208 (0x21 to 0x7E).
+inline uint32_t outside_rows(const uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i rows_cells = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x21));
+  const __m128i inside = _mm_cmpeq_epi8(_mm_min_epu8(rows_cells, _mm_set1_epi8(93)), rows_cells);
+  return static_cast<uint32_t>(_mm_movemask_epi8(inside)) ^ 0xFFFFu;
+#else
+  const uint8x16_t outside = vcgtq_u8(vsubq_u8(vld1q_u8(p), vdupq_n_u8(0x21)), vdupq_n_u8(93));
+  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  uint8x8_t sums = vpadd_u8(vget_low_u8(vandq_u8(outside, weights)), vget_high_u8(vandq_u8(outside, weights)));
+  sums = vpadd_u8(sums, sums);
+  sums = vpadd_u8(sums, sums);
+  return vget_lane_u16(vreinterpret_u16_u8(sums), 0);
+#endif
+}
+
+// The pointers in index jis0208's decode table of the pairs in the first
+// `taken` bytes at `p` (16 readable), all rows and cells; the pairs after
+// them get the table's first entry.
+inline void window_pointers(const uint8_t* p, uint32_t taken, uint16_t* at) {
+#if defined(__SSE2__)
+  const __m128i rows_cells =
+      _mm_and_si128(_mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x21)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefix + 16 - taken)));
+  const __m128i pointers = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(rows_cells, _mm_set1_epi16(0xFF)),
+                                                         _mm_set1_epi16(jis::Jis0208Rows::kStride)),
+                                         _mm_srli_epi16(rows_cells, 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pointers);
+#else
+  const uint16x8_t rows_cells =
+      vreinterpretq_u16_u8(vandq_u8(vsubq_u8(vld1q_u8(p), vdupq_n_u8(0x21)), vld1q_u8(kPrefix + 16 - taken)));
+  vst1q_u16(at, vmlaq_u16(vshrq_n_u16(rows_cells, 8), vandq_u16(rows_cells, vdupq_n_u16(0xFF)),
+                          vdupq_n_u16(jis::Jis0208Rows::kStride)));
+#endif
+}
+
+// The most bytes of pairs a window takes: the words of Japanese text between
+// two gaps are seldom longer than six characters.
+constexpr uint32_t kWindowBytes = 12;
+
+// Stores the UTF-8 bytes of the window's six pairs at `w`, four bytes each
+// three apart; the result has kNotUtf8Word set when a pair has none.
+inline uint32_t put_window(const uint16_t* pointers, uint8_t* w) {
+  uint32_t spoilt = 0;
+  for (uint32_t k = 0; k < kWindowBytes / 2; ++k) {
+    const uint32_t entry = jis_tables::kJis0208[pointers[k]];
+    store_utf8_word(entry, w + 3 * k);
+    spoilt |= entry;
+  }
+  return spoilt;
+}
+#endif
 
 // https://encoding.spec.whatwg.org/#iso-2022-jp-decoder
 // An escape sequence and a two-byte character are one step each: the
@@ -68,6 +146,37 @@ struct Iso2022JpSteps {
         // run goes on after it, unless it follows an escape sequence, which
         // makes it an error for the step to report.
         for (;;) {
+#if defined(STRICTCODEC_ISO_2022_JP_WINDOWS)
+          // Two words a step: the pairs up to the first byte that is no row
+          // or cell, at most six of them, then the gap after them, twice.
+          // Where each word ends comes from one mask of 32 bytes, so short
+          // words with gaps between them cost no branch on where each ends,
+          // and each step waits on one load. A word stores six pairs' bytes,
+          // 19 bytes, which the room for the 40 bytes left holds.
+          while (end - p >= 40) {
+            const uint64_t outside =
+                outside_rows(p) | uint64_t{outside_rows(p + 16)} << 16 | ~uint64_t{0} << 32;
+            alignas(16) uint16_t pointers[8];
+            const uint32_t first = std::min(static_cast<uint32_t>(std::countr_zero(outside)) & ~1u, kWindowBytes);
+            window_pointers(p, first, pointers);
+            // A pair without UTF-8 bytes is left to the loop below.
+            if (put_window(pointers, w) >= kNotUtf8Word) break;
+            p += first;
+            w += first / 2 * 3;
+            if (first == kWindowBytes) continue;
+            if ((first == 0 && p == state.after_escape) || !take_gap(p, w)) break;
+            state.after_escape = p;
+            const uint32_t second =
+                std::min(static_cast<uint32_t>(std::countr_zero(outside >> (first + 7))) & ~1u, kWindowBytes);
+            window_pointers(p, second, pointers);
+            if (put_window(pointers, w) >= kNotUtf8Word) break;
+            p += second;
+            w += second / 2 * 3;
+            if (second == kWindowBytes) continue;
+            if (second == 0 || !take_gap(p, w)) break;
+            state.after_escape = p;
+          }
+#endif
           while (p + 1 < end) {
             const uint32_t row = p[0] - 0x21u;
             const uint32_t cell = p[1] - 0x21u;
@@ -78,16 +187,7 @@ struct Iso2022JpSteps {
             w += 3;
             p += 2;
           }
-          if (end - p < 8 || p == state.after_escape) break;
-          const uint64_t bytes = load_le64(p);
-          const uint32_t ascii = static_cast<uint32_t>(bytes >> 24) & 0xFFu;
-          // ESC ( B, any byte, ESC $ B.
-          if ((bytes & 0x00FFFFFF00FFFFFFull) != 0x0042241B0042281Bull || ascii >= 0x80 ||
-              is_iso_2022_jp_control(ascii)) {
-            break;
-          }
-          *w++ = static_cast<uint8_t>(ascii);
-          p += 7;
+          if (end - p < 8 || p == state.after_escape || !take_gap(p, w)) break;
           state.after_escape = p;
         }
       }
