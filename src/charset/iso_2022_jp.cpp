@@ -49,7 +49,10 @@ inline bool take_gap(const uint8_t*& p, uint8_t*& w) {
   return true;
 }
 
-#if defined(__SSE2__) || (defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+// The two-word step of the JIS X 0208 runs below is taken where SSE2 is
+// there. ARM keeps the pair loop: under qemu-arm a NEON form of it took
+// 1.8 times the pair loop's time, and no ARM hardware has shown a gain.
+#if defined(__SSE2__)
 #define STRICTCODEC_ISO_2022_JP_WINDOWS 1
 
 // 16 bytes of 0xFF, then 16 of zeros: the 16 bytes at kPrefix + 16 - n keep
@@ -60,25 +63,15 @@ alignas(16) constexpr uint8_t kPrefix[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 // Bit i is set for each byte i of the 16 at `p` that is no row or cell of
 // index jis0208 (0x21 to 0x7E).
 inline uint32_t outside_rows(const uint8_t* p) {
-#if defined(__SSE2__)
   const __m128i rows_cells = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x21));
   const __m128i inside = _mm_cmpeq_epi8(_mm_min_epu8(rows_cells, _mm_set1_epi8(93)), rows_cells);
   return static_cast<uint32_t>(_mm_movemask_epi8(inside)) ^ 0xFFFFu;
-#else
-  const uint8x16_t outside = vcgtq_u8(vsubq_u8(vld1q_u8(p), vdupq_n_u8(0x21)), vdupq_n_u8(93));
-  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-  uint8x8_t sums = vpadd_u8(vget_low_u8(vandq_u8(outside, weights)), vget_high_u8(vandq_u8(outside, weights)));
-  sums = vpadd_u8(sums, sums);
-  sums = vpadd_u8(sums, sums);
-  return vget_lane_u16(vreinterpret_u16_u8(sums), 0);
-#endif
 }
 
 // The pointers in index jis0208's decode table of the pairs in the first
 // `taken` bytes at `p` (16 readable), all rows and cells; the pairs after
 // them get the table's first entry.
 inline void window_pointers(const uint8_t* p, uint32_t taken, uint16_t* at) {
-#if defined(__SSE2__)
   const __m128i rows_cells =
       _mm_and_si128(_mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x21)),
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefix + 16 - taken)));
@@ -86,12 +79,6 @@ inline void window_pointers(const uint8_t* p, uint32_t taken, uint16_t* at) {
                                                          _mm_set1_epi16(jis::Jis0208Rows::kStride)),
                                          _mm_srli_epi16(rows_cells, 8));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pointers);
-#else
-  const uint16x8_t rows_cells =
-      vreinterpretq_u16_u8(vandq_u8(vsubq_u8(vld1q_u8(p), vdupq_n_u8(0x21)), vld1q_u8(kPrefix + 16 - taken)));
-  vst1q_u16(at, vmlaq_u16(vshrq_n_u16(rows_cells, 8), vandq_u16(rows_cells, vdupq_n_u16(0xFF)),
-                          vdupq_n_u16(jis::Jis0208Rows::kStride)));
-#endif
 }
 
 // The most bytes of pairs a window takes: the words of Japanese text between
