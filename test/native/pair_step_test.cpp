@@ -166,13 +166,15 @@ TEST(PairStep, Iso2022JpGapsBetweenRuns) {
 }
 
 // ISO-2022-JP: long random texts of JIS X 0208 words (runs of 0 to 14
-// pairs, mapped or not) with gaps between them (ESC ( B, a byte, ESC $ B,
-// the byte allowed or not), longer ASCII runs, escape sequences right after
-// each other and stray bytes, so that the two-word windows meet words that
-// end at every pair, fill a window or run past it, bytes out of range at a
-// lead or a trail, and gaps they take or leave; each text also cut short.
+// pairs, mostly of three-byte characters, some of two-byte ones in UTF-8
+// or of none) with gaps between them (ESC ( B, a byte, ESC $ B, the byte
+// allowed or not), longer ASCII runs, escape sequences right after each
+// other and stray bytes, so that the two-word windows meet words that end
+// at every pair, fill a window or run past it, bytes out of range at a lead
+// or a trail, and gaps they take or leave; each text also cut short.
 TEST(PairStep, Iso2022JpWordsAndGaps) {
-  const Bytes pairs[] = {{0x30, 0x21}, {0x24, 0x22}, {0x21, 0x21}, {0x7E, 0x7E}, {0x29, 0x21}, {0x2D, 0x21}, {0x74, 0x26}};
+  const Bytes pairs[] = {{0x30, 0x21}, {0x24, 0x22}, {0x21, 0x21}, {0x7E, 0x7E},
+                         {0x29, 0x21}, {0x26, 0x21}, {0x2D, 0x21}, {0x74, 0x26}};
   const uint8_t gap_bytes[] = {0x20, 0x20, 0x20, 0x0A, 0x41, 0x0E, 0x1B, 0x80, 0x21};
   const Bytes others[] = {hex("1B 28 42 41 42 1B 24 42"), hex("1B 24 42"), hex("1B 28 42"), hex("1B 28 4A 5C 1B 24 42"),
                           {0x21},  {0x1B},  {0x80},  {0x0A},  {0x20}, {0x30, 0x1B}};
@@ -185,7 +187,7 @@ TEST(PairStep, Iso2022JpWordsAndGaps) {
         // A word, mostly of mapped pairs, then a gap.
         const uint32_t length = random() % 15;
         for (uint32_t i = 0; i < length; ++i) {
-          const Bytes& pair = pairs[random() % 32 < 29 ? random() % 3 : 3 + random() % 4];
+          const Bytes& pair = pairs[random() % 32 < 29 ? random() % 3 : 3 + random() % 5];
           input.insert(input.end(), pair.begin(), pair.end());
         }
         const uint8_t byte = gap_bytes[random() % 16 < 13 ? 0 : random() % std::size(gap_bytes)];
