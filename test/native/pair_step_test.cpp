@@ -167,8 +167,8 @@ TEST(PairStep, Iso2022JpGapsBetweenRuns) {
 
 // ISO-2022-JP: long random texts of JIS X 0208 words (runs of 0 to 14
 // pairs, mostly of three-byte characters, some of two-byte ones in UTF-8
-// or of none) with gaps between them (ESC ( B, a byte, ESC $ B, the byte
-// allowed or not), longer ASCII runs, escape sequences right after each
+// or of none) with gaps between them (ESC ( B, 1 to 15 bytes, an escape
+// sequence; the bytes allowed or not), escape sequences right after each
 // other and stray bytes, so that the two-word windows meet words that end
 // at every pair, fill a window or run past it, bytes out of range at a lead
 // or a trail, and gaps they take or leave; each text also cut short.
@@ -190,9 +190,17 @@ TEST(PairStep, Iso2022JpWordsAndGaps) {
           const Bytes& pair = pairs[random() % 32 < 29 ? random() % 3 : 3 + random() % 5];
           input.insert(input.end(), pair.begin(), pair.end());
         }
-        const uint8_t byte = gap_bytes[random() % 16 < 13 ? 0 : random() % std::size(gap_bytes)];
-        const Bytes gap = {0x1B, 0x28, 0x42, byte, 0x1B, 0x24, 0x42};
-        input.insert(input.end(), gap.begin(), gap.end());
+        // Mostly one byte, which the two-word step takes; else 2 to 15.
+        const uint32_t gap_length = random() % 8 != 0 ? 1 : 2 + random() % 14;
+        input.insert(input.end(), {0x1B, 0x28, 0x42});
+        for (uint32_t i = 0; i < gap_length; ++i) {
+          input.push_back(gap_bytes[random() % 32 < 29 ? 0 : random() % std::size(gap_bytes)]);
+        }
+        // Mostly ESC $ B; else ESC $ @, which the step leaves to the pair
+        // loop's caller, ESC $ A, which is no escape sequence, or ESC ( B.
+        const uint8_t ends[][3] = {{0x1B, 0x24, 0x42}, {0x1B, 0x24, 0x40}, {0x1B, 0x24, 0x41}, {0x1B, 0x28, 0x42}};
+        const uint8_t(&end)[3] = ends[random() % 16 < 13 ? 0 : random() % 4];
+        input.insert(input.end(), std::begin(end), std::end(end));
       } else {
         const Bytes& other = others[random() % std::size(others)];
         input.insert(input.end(), other.begin(), other.end());
