@@ -253,9 +253,9 @@ function* pieces(script) {
 }
 
 // How many distinct texts a row below 1 MiB calls in turn. The processor
-// must not learn them: an AMD EPYC (Zen) of 2027 still predicts the branches
-// of ISO-2022-JP's decoder on 48 texts of 4 KiB as well as on one, and only
-// on about 128 as badly as on a 1 MiB text. 16 texts, enough on the Xeon
+// must not learn them: an AMD EPYC of 2027 predicts the branches of
+// ISO-2022-JP's pair loop on 32 texts of 4 KiB nearly as well as on one, and
+// only on about 128 as badly as on a 1 MiB text. 16 texts, enough on the Xeon
 // the count was first set on, let it learn V8's own conversions too.
 // 128 texts of 4 KiB stay within a second-level cache.
 export const DISTINCT_TEXTS = 128;
