@@ -139,7 +139,9 @@ struct Iso2022JpSteps {
           // Where each word ends comes from one mask of 32 bytes, so short
           // words with gaps between them cost no branch on where each ends,
           // and each step waits on one load. A word stores six pairs' bytes,
-          // 19 bytes, which the room for the 40 bytes left holds.
+          // 19 bytes, which the room for the 40 bytes left holds. (The two
+          // words written out: through one lambda taken twice, GCC's step
+          // took 1.04 times as long.)
           while (end - p >= 40) {
             const uint64_t outside =
                 outside_rows(p) | uint64_t{outside_rows(p + 16)} << 16 | ~uint64_t{0} << 32;
