@@ -11,11 +11,11 @@
 //                      [--baseline NAME=ADDON.node,...] [--texts K | --same-text]
 //
 // The 32 B and 4 KiB rows call each competitor on K distinct texts in turn
-// (texts.mjs's DISTINCT_TEXTS unless --texts says otherwise; its makeTexts,
-// where the count is explained): on one text
-// called over and over, the processor learns the outcome of every branch of
-// the loops that convert it, which no user's text gives it, and branching
-// code (the host's own conversions among it) looks faster than it is.
+// (DISTINCT_TEXTS in texts.mjs, where the count is explained, unless --texts
+// says otherwise; texts.mjs's makeTexts): on one text called over and over,
+// the processor learns the outcome of every branch of the loops that convert
+// it, which no user's text gives it, and branching code (the host's own
+// conversions among it) looks faster than it is.
 // --same-text times those rows on their one text, as earlier results did.
 // A 1 MiB row has one text, too long to be learned.
 //
