@@ -5,7 +5,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { MessageChannel, Worker, receiveMessageOnPort } = require('node:worker_threads');
-const { addon } = require('./helpers');
+const fs = require('node:fs');
+const path = require('node:path');
+const { addon, buildDir } = require('./helpers');
 
 const { decode, encode, encodeWithBuffer } = addon;
 const KiB = 1024;
@@ -46,6 +48,25 @@ function whyUnmeasurable() {
 }
 const unmeasurable = whyUnmeasurable();
 
+// After a loop of dead 256 KiB Buffers, glibc's allocator keeps the freed
+// blocks' pages: under Deno 64 to 250 MiB of them from one loop to the next
+// (malloc's own count of what is in use stays at 3 MiB). The test build's
+// strictcodec_trim.node hands them back before each reading, so that rss
+// counts what is in use; without it, or without glibc, the warm-up loops
+// below are all there is.
+const heapAddon = path.join(buildDir, 'strictcodec_trim.node');
+const heap = fs.existsSync(heapAddon) ? require(heapAddon) : null;
+
+// rss after two collections and, where it can be done, a trim of the heap.
+function settledRss() {
+  globalThis.gc();
+  globalThis.gc();
+  heap?.trim();
+  return process.memoryUsage.rss();
+}
+const trimNote = heap === null ? ' (no strictcodec_trim.node: the allocator\'s free pages count)'
+  : heap.trim() === undefined ? ' (no malloc_trim here: the allocator\'s free pages count)' : '';
+
 for (const [name, produce] of producers) {
   test(`${rounds} results of 256 KiB in one synchronous loop leave no memory behind: ${name}`, (t) => {
     if (unmeasurable) {
@@ -55,17 +76,14 @@ for (const [name, produce] of producers) {
     const first = produce();
     assert.equal(first.length, size);
     const edges = [first[0], first[size - 1]];
-    // The allocator keeps what a loop of dead Buffers made it take, also
-    // after a collection; the host's own Buffers of the same size take that
-    // first, then a loop of the results themselves (under Deno the host's
-    // Buffers alone left the first loop below 30 to 65 MiB to take in one
-    // run of six), so that the growth below is what the results keep. Were
-    // they kept, both loops would keep all of theirs.
+    // Where the heap cannot be trimmed, the allocator keeps what a loop of
+    // dead Buffers made it take, also after a collection; the host's own
+    // Buffers of the same size take that first, then a loop of the results
+    // themselves, so that the growth below is mostly what the results keep.
+    // Were they kept, both loops would keep all of theirs.
     for (let i = 0; i < rounds; i++) Buffer.from(asciiBytes);
     for (let i = 0; i < rounds; i++) produce();
-    globalThis.gc();
-    globalThis.gc();
-    const before = process.memoryUsage.rss();
+    const before = settledRss();
     let peak = before;
     for (let i = 0; i < rounds; i++) {
       const result = produce();
@@ -74,10 +92,8 @@ for (const [name, produce] of producers) {
       }
       if (i % 250 === 0) peak = Math.max(peak, process.memoryUsage.rss());
     }
-    globalThis.gc();
-    globalThis.gc();
-    const grew = process.memoryUsage.rss() - before;
-    t.diagnostic(`rss growth after gc(): ${(grew / MiB).toFixed(1)} MiB (peak during the loop +${((peak - before) / MiB).toFixed(1)} MiB)`);
+    const grew = settledRss() - before;
+    t.diagnostic(`rss growth after gc(): ${(grew / MiB).toFixed(1)} MiB (peak during the loop +${((peak - before) / MiB).toFixed(1)} MiB)${trimNote}`);
     assert.ok(grew < 64 * MiB, `rss grew by ${(grew / MiB).toFixed(1)} MiB over ${rounds} results`);
   });
 }
