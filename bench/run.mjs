@@ -69,7 +69,7 @@ function parseArgs(argv) {
       }
     }
     else if (a === '--help' || a === '-h') {
-      console.log(fs.readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n').slice(1, 9).join('\n'));
+      console.log(fs.readFileSync(fileURLToPath(import.meta.url), 'utf8').split('\n').slice(1, 12).join('\n'));
       process.exit(0);
     } else throw new Error(`unknown option ${a}`);
   }
