@@ -74,24 +74,56 @@ constexpr bool pair_layout_fits(const PairLayout& layout) {
 
 namespace detail {
 
-// What the step at `at` (two bytes readable) writes: the ASCII byte, or
-// the UTF-8 bytes of the pair's entry; kNotUtf8Word or more at anything
-// else. An ASCII byte finds a zero entry and a pair's lead adds nothing, so
-// the value is the byte or the entry without a condition, which the
-// compiler would make a branch. An ASCII byte never has the top bit, so one
-// test stops at a pair without UTF-8 bytes.
-[[gnu::always_inline]] inline uint32_t ascii_or_pair_value(const PairLayout& layout, const uint32_t* entries,
-                                                          const uint8_t* at) {
-  const size_t lead = at[0];
-  return entries[uint32_t{layout.lead_base[lead]} + layout.trail_offset[at[1]]] | layout.ascii[lead];
+// What the step at a lead and a trail byte writes: the ASCII byte, or the
+// UTF-8 bytes of the pair's entry; kNotUtf8Word or more at anything else.
+// An ASCII byte finds a zero entry and a pair's lead adds nothing. An ASCII
+// byte never has the top bit, so one test stops at a pair without UTF-8
+// bytes.
+constexpr uint32_t ascii_or_pair_value(const PairLayout& layout, const uint32_t* entries, uint32_t lead,
+                                       uint32_t trail) {
+  return entries[uint32_t{layout.lead_base[lead]} + layout.trail_offset[trail]] | layout.ascii[lead];
 }
+
+}  // namespace detail
+
+// ascii_or_pair_value of every two bytes, at lead << 8 | trail: a step
+// then takes one load of its two bytes and one of the value, where the
+// layout takes four of its tables and a fifth of the entries. 256 KiB,
+// made once per decoder at its first call. In lead-major order the values
+// of a lead's common trails share cache lines, as in the table of rows;
+// trail-major, which would save turning the two bytes round, measured 3 to
+// 4% slower on CJK text.
+class PairValues {
+ public:
+  PairValues(const PairLayout& layout, const uint32_t* entries) {
+    for (uint32_t lead = 0; lead < 256; ++lead) {
+      for (uint32_t trail = 0; trail < 256; ++trail) {
+        values_[lead << 8 | trail] = detail::ascii_or_pair_value(layout, entries, lead, trail);
+      }
+    }
+  }
+
+  // The value of the step at `at`, two bytes readable.
+  [[gnu::always_inline]] uint32_t at(const uint8_t* at) const {
+    uint16_t pair;
+    std::memcpy(&pair, at, 2);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    pair = static_cast<uint16_t>(pair << 8 | pair >> 8);
+#endif
+    return values_[pair];
+  }
+
+ private:
+  std::array<uint32_t, 0x10000> values_;
+};
+
+namespace detail {
 
 // One step at `p` (two bytes readable): an ASCII byte, or a pair whose
 // entry holds UTF-8 bytes. Both store four bytes at `o`. False, with
 // nothing stored, at anything else.
-[[gnu::always_inline]] inline bool ascii_or_pair_step(const PairLayout& layout, const uint32_t* entries,
-                                                     const uint8_t*& p, uint8_t*& o) {
-  const uint32_t value = ascii_or_pair_value(layout, entries, p);
+[[gnu::always_inline]] inline bool ascii_or_pair_step(const PairValues& values, const uint8_t*& p, uint8_t*& o) {
+  const uint32_t value = values.at(p);
   if (value >= kNotUtf8Word) return false;
   store_utf8_word(value, o);
   const size_t pair = p[0] >> 7;
@@ -100,30 +132,28 @@ namespace detail {
   return true;
 }
 
-// Where the four steps of eight bytes start and write, given which bytes
-// have the top bit: a byte with it is a lead and takes the byte after it as
-// its trail. kFourSteps[mask], mask having bit i for byte i.
+// Where steps 1 to 3 of a group of four start, and where the group ends,
+// given which of the eight bytes from its start have the top bit: a byte
+// with it is a lead and takes the byte after it as its trail. Step 0
+// starts at 0. kFourSteps[mask], mask having bit i for byte i. Where a
+// step writes follows from where it starts: step k at byte `in` follows
+// in - k pairs of three bytes and k - (in - k) ASCII bytes, so it writes
+// at 2 * in - k, which an address computes without a load.
 struct FourSteps {
-  uint8_t in[4];
-  uint8_t out[4];
+  uint8_t in[3];
   uint8_t in_total;
-  uint8_t out_total;
 };
 
 inline constexpr std::array<FourSteps, 256> kFourSteps = [] {
   std::array<FourSteps, 256> steps{};
   for (uint32_t mask = 0; mask < 256; ++mask) {
     uint32_t in = 0;
-    uint32_t out = 0;
     for (uint32_t k = 0; k < 4; ++k) {
-      steps[mask].in[k] = static_cast<uint8_t>(in);
-      steps[mask].out[k] = static_cast<uint8_t>(out);
+      if (k > 0) steps[mask].in[k - 1] = static_cast<uint8_t>(in);
       const uint32_t pair = (mask >> in) & 1;
       in += 1 + pair;
-      out += 1 + 2 * pair;
     }
     steps[mask].in_total = static_cast<uint8_t>(in);
-    steps[mask].out_total = static_cast<uint8_t>(out);
   }
   return steps;
 }();
@@ -138,31 +168,33 @@ inline uint32_t top_bits(uint64_t word) {
 // Decodes ASCII bytes and the two-byte characters whose entries hold UTF-8
 // bytes, which are nearly all of CJK text, one per step and without a
 // branch between the two: the short ASCII runs of such text would
-// mispredict one. Runs of eight ASCII bytes or more, with 16 bytes left,
+// mispredict one. Runs of eight ASCII bytes or more, with a window left,
 // go to copy_ascii. It stops, leaving `position` at it, at the first byte
 // that is neither, or with fewer than two bytes left; the caller's full
 // decoder takes over from there.
 //
-// Four steps read at most eight bytes, and where each starts and writes
-// follows from the top bits of the eight through a table, so the steps are
-// independent of each other. Eight steps read at most 16 bytes: the second
-// four start where the first four end, which the table gives without
-// waiting for their lookups. The chain from one position to the next thus
-// holds two loads of input and two of the table per eight steps, against
-// one and one per four. With fewer than 16 bytes left the steps are taken
-// one by one: a window of four there saves no instructions.
+// Four steps read at most eight bytes, and where each starts follows from
+// the top bits of the eight through kFourSteps, so the steps are
+// independent of each other. Three groups of four read at most 24 bytes,
+// the window: each group starts where the one before ends, which the table
+// gives without waiting for the group's lookups. The chain from one window
+// to the next thus holds one load of input and three of kFourSteps for 12
+// steps. (Two groups a window measured 12% slower on CJK text, and four
+// 7% slower.) With less than a window left the steps are taken one by one.
 //
 // Room: every step stores four bytes and writes at most three per byte it
 // consumes. With at most three bytes written per input byte before it and
 // at least one input byte left, the store ends within decode_capacity.
-inline void decode_ascii_and_pairs(const PairLayout& layout, const uint32_t* entries, const uint8_t* in,
-                                   size_t size, size_t& position, uint8_t*& output) {
+inline void decode_ascii_and_pairs(const PairValues& values, const uint8_t* in, size_t size, size_t& position,
+                                   uint8_t*& output) {
+  constexpr int kGroups = 3;
+  constexpr ptrdiff_t kWindow = 8 * kGroups;
   // Locals, not the references: every byte stored through `o` could alias
   // them and force a reload per step.
   const uint8_t* p = in + position;
   const uint8_t* const end = in + size;
   uint8_t* o = output;
-  while (end - p >= 16) {
+  while (end - p >= kWindow) {
     const uint64_t word = load_le64(p);
     if ((word & 0x8080808080808080ull) == 0) {
       const size_t run = copy_ascii(p, static_cast<size_t>(end - p), o);
@@ -170,38 +202,41 @@ inline void decode_ascii_and_pairs(const PairLayout& layout, const uint32_t* ent
       p += run;
       continue;
     }
-    const uint32_t mask = detail::top_bits(word) | detail::top_bits(load_le64(p + 8)) << 8;
-    const detail::FourSteps& first = detail::kFourSteps[mask & 0xFF];
-    const detail::FourSteps& second = detail::kFourSteps[(mask >> first.in_total) & 0xFF];
-    const uint8_t* const middle = p + first.in_total;
-    uint8_t* const written = o + first.out_total;
-    // The eight steps at once, each storing where it would; a step that
+    uint32_t mask = detail::top_bits(word);
+    for (int g = 1; g < kGroups; ++g) mask |= detail::top_bits(load_le64(p + 8 * g)) << (8 * g);
+    // The groups at once, each step storing where it would; a step that
     // finds no UTF-8 bytes spoils what it and the ones after it stored, and
-    // the steps are then taken again one by one. (The two groups written
-    // out: through a shared inline function GCC makes the loop 6% more
-    // instructions.)
+    // the steps are then taken again one by one.
+    const uint8_t* q = p;
+    uint8_t* w = o;
     uint32_t spoilt = 0;
-    for (uint32_t k = 0; k < 4; ++k) {
-      const uint32_t value = detail::ascii_or_pair_value(layout, entries, p + first.in[k]);
-      store_utf8_word(value, o + first.out[k]);
+#pragma GCC unroll 8
+    for (int g = 0; g < kGroups; ++g) {
+      const detail::FourSteps& steps = detail::kFourSteps[mask & 0xFF];
+      uint32_t value = values.at(q);
+      store_utf8_word(value, w);
       spoilt |= value;
-    }
-    for (uint32_t k = 0; k < 4; ++k) {
-      const uint32_t value = detail::ascii_or_pair_value(layout, entries, middle + second.in[k]);
-      store_utf8_word(value, written + second.out[k]);
-      spoilt |= value;
+#pragma GCC unroll 3
+      for (int k = 0; k < 3; ++k) {
+        value = values.at(q + steps.in[k]);
+        store_utf8_word(value, w - (k + 1) + 2 * size_t{steps.in[k]});
+        spoilt |= value;
+      }
+      mask >>= steps.in_total;
+      q += steps.in_total;
+      w += 2 * size_t{steps.in_total} - 4;
     }
     if (spoilt >= kNotUtf8Word) {
-      for (int k = 0; k < 8; ++k) {
-        if (!detail::ascii_or_pair_step(layout, entries, p, o)) goto stop;
+      for (int k = 0; k < 4 * kGroups; ++k) {
+        if (!detail::ascii_or_pair_step(values, p, o)) goto stop;
       }
       continue;
     }
-    p = middle + second.in_total;
-    o = written + second.out_total;
+    p = q;
+    o = w;
   }
   while (end - p >= 2) {
-    if (!detail::ascii_or_pair_step(layout, entries, p, o)) break;
+    if (!detail::ascii_or_pair_step(values, p, o)) break;
   }
 stop:
   position = static_cast<size_t>(p - in);
@@ -210,13 +245,14 @@ stop:
 
 // The state and fast part of a decoder of ASCII and byte pairs without state
 // between steps (the CJK decoders but ISO-2022-JP's): its steps derive from
-// this and add their own step().
+// this and add their own step(). The values are made on the first call.
 template <const PairLayout& kLayout, const uint32_t* kEntries>
 struct PairSteps {
   using State = NoState;
 
   static void fast(State&, const uint8_t* in, size_t size, size_t& pos, uint8_t*& o) {
-    decode_ascii_and_pairs(kLayout, kEntries, in, size, pos, o);
+    static const PairValues values(kLayout, kEntries);
+    decode_ascii_and_pairs(values, in, size, pos, o);
   }
 };
 

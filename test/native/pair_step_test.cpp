@@ -1,7 +1,7 @@
 // The CJK decoders against their plain twins, which run the same steps
 // without the fast ones: for the two-byte families every lead with every
 // next byte, where the fast step meets it in each of its forms (one of the
-// eight steps of a 16-byte window, the steps one by one with fewer than 16
+// twelve steps of a 24-byte window, the steps one by one with fewer than 24
 // bytes left, a stop inside either), and inside long mixed runs; for
 // ISO-2022-JP every short sequence of escape sequences, pairs and single
 // bytes. Both run with exactly decode_capacity bytes of room and a guard
@@ -72,18 +72,19 @@ TEST(PairStep, PlainTwinsDecode) {
   }
 }
 
-// Each lead byte 0x80 to 0xFF with each byte after it, behind 0 to 7 ASCII
-// bytes (the eight steps of a 16-byte window, the last one's pair across
-// its halves) and before 0, 1, 7 or 15 more: with 15 the eight-step loop
-// reads the pair, with 7 the tail loop (the eight-step loop behind seven
-// bytes), with 0 or 1 the tail loop. The bytes after it are a character
-// the step takes, then ASCII.
+// Each lead byte 0x80 to 0xFF with each byte after it, behind 0 to 12
+// ASCII bytes (each of the twelve steps of a 24-byte window, in each of its
+// three groups of four, with pairs across the groups' eight bytes, and the
+// first step of the next window) and before 0, 1, 7, 15 or 23 more: with 23
+// the window loop reads the pair, with 15 or 7 it does behind enough ASCII
+// bytes and the tail loop does otherwise, with 0 or 1 the tail loop does.
+// The bytes after it are a character the step takes, then ASCII.
 TEST(PairStep, EveryPairInEveryStepPosition) {
   for (const Twins& twins : kTwins) {
     for (uint32_t lead = 0x80; lead <= 0xFF; ++lead) {
       for (uint32_t next = 0; next <= 0xFF; ++next) {
-        for (size_t before = 0; before < 8; ++before) {
-          for (size_t after : {0, 1, 7, 15}) {
+        for (size_t before = 0; before <= 12; ++before) {
+          for (size_t after : {0, 1, 7, 15, 23}) {
             Bytes input(before, 'a');
             input.push_back(static_cast<uint8_t>(lead));
             input.push_back(static_cast<uint8_t>(next));
