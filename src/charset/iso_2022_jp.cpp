@@ -35,15 +35,21 @@ inline Set escape_target(uint32_t leading, uint32_t byte) {
   return Set::None;
 }
 
+// SO, SI and ESC, which the ASCII state does not write as themselves.
+constexpr std::array<bool, 256> kIsControl = [] {
+  std::array<bool, 256> controls{};
+  for (uint32_t byte = 0; byte < 0x80; ++byte) controls[byte] = is_iso_2022_jp_control(byte);
+  return controls;
+}();
+
 // A gap of one ASCII byte between two runs of JIS X 0208 at `p` (eight
 // bytes readable): ESC ( B, the byte, ESC $ B. Taken, its byte written,
-// when it is one.
+// when it is one. The comparison holds the byte's top bit too, so that
+// it also finds the byte ASCII.
 inline bool take_gap(const uint8_t*& p, uint8_t*& w) {
   const uint64_t bytes = load_le64(p);
   const uint32_t ascii = static_cast<uint32_t>(bytes >> 24) & 0xFFu;
-  if ((bytes & 0x00FFFFFF00FFFFFFull) != 0x0042241B0042281Bull || ascii >= 0x80 || is_iso_2022_jp_control(ascii)) {
-    return false;
-  }
+  if ((bytes & 0x00FFFFFF80FFFFFFull) != 0x0042241B0042281Bull || kIsControl[ascii]) return false;
   *w++ = static_cast<uint8_t>(ascii);
   p += 7;
   return true;
@@ -75,10 +81,13 @@ inline void window_pointers(const uint8_t* p, uint32_t taken, uint16_t* at) {
   const __m128i rows_cells =
       _mm_and_si128(_mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x21)),
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefix + 16 - taken)));
-  const __m128i pointers = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(rows_cells, _mm_set1_epi16(0xFF)),
-                                                         _mm_set1_epi16(jis::Jis0208Rows::kStride)),
-                                         _mm_srli_epi16(rows_cells, 8));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pointers);
+  // Each pair's row and cell widened to two 16-bit lanes, which madd
+  // multiplies by the stride and by one and adds.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i stride_one = _mm_set1_epi32(1 << 16 | jis::Jis0208Rows::kStride);
+  const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(rows_cells, zero), stride_one);
+  const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(rows_cells, zero), stride_one);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packs_epi32(low, high));
 }
 
 // The most bytes of pairs a window takes: the words of Japanese text between
@@ -262,13 +271,6 @@ uint32_t three_byte_jis0208_entry(uint32_t word) {
   return lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, three_byte_block(word),
                       (word >> 16) & 0x3Fu);
 }
-
-// SO, SI and ESC, which the ASCII state does not write as themselves.
-constexpr std::array<bool, 256> kIsControl = [] {
-  std::array<bool, 256> controls{};
-  for (uint32_t byte = 0; byte < 0x80; ++byte) controls[byte] = is_iso_2022_jp_control(byte);
-  return controls;
-}();
 
 // Returned by encode_jis0208_run when memory runs out.
 constexpr size_t kRunOutOfMemory = SIZE_MAX;
