@@ -219,7 +219,7 @@ inline void decode_ascii_and_pairs(const PairValues& values, const uint8_t* in, 
 #pragma GCC unroll 3
       for (int k = 0; k < 3; ++k) {
         value = values.at(q + steps.in[k]);
-        store_utf8_word(value, w - (k + 1) + 2 * size_t{steps.in[k]});
+        store_utf8_word(value, w + (2 * size_t{steps.in[k]} - (k + 1)));
         spoilt |= value;
       }
       mask >>= steps.in_total;
