@@ -72,21 +72,7 @@ constexpr bool pair_layout_fits(const PairLayout& layout) {
   return true;
 }
 
-namespace detail {
-
-// What the step at a lead and a trail byte writes: the ASCII byte, or the
-// UTF-8 bytes of the pair's entry; kNotUtf8Word or more at anything else.
-// An ASCII byte finds a zero entry and a pair's lead adds nothing. An ASCII
-// byte never has the top bit, so one test stops at a pair without UTF-8
-// bytes.
-constexpr uint32_t ascii_or_pair_value(const PairLayout& layout, const uint32_t* entries, uint32_t lead,
-                                       uint32_t trail) {
-  return entries[uint32_t{layout.lead_base[lead]} + layout.trail_offset[trail]] | layout.ascii[lead];
-}
-
-}  // namespace detail
-
-// ascii_or_pair_value of every two bytes, at lead << 8 | trail: a step
+// What the step at every two bytes writes, at lead << 8 | trail: a step
 // then takes one load of its two bytes and one of the value, where the
 // layout takes four of its tables and a fifth of the entries. 256 KiB,
 // made once per decoder at its first call. In lead-major order the values
@@ -98,7 +84,7 @@ class PairValues {
   PairValues(const PairLayout& layout, const uint32_t* entries) {
     for (uint32_t lead = 0; lead < 256; ++lead) {
       for (uint32_t trail = 0; trail < 256; ++trail) {
-        values_[lead << 8 | trail] = detail::ascii_or_pair_value(layout, entries, lead, trail);
+        values_[lead << 8 | trail] = value(layout, entries, lead, trail);
       }
     }
   }
@@ -114,6 +100,14 @@ class PairValues {
   }
 
  private:
+  // The ASCII byte, or the UTF-8 bytes of the pair's entry; kNotUtf8Word or
+  // more at anything else. An ASCII byte finds a zero entry and a pair's
+  // lead adds nothing. An ASCII byte never has the top bit, so one test
+  // stops at a pair without UTF-8 bytes.
+  static uint32_t value(const PairLayout& layout, const uint32_t* entries, uint32_t lead, uint32_t trail) {
+    return entries[uint32_t{layout.lead_base[lead]} + layout.trail_offset[trail]] | layout.ascii[lead];
+  }
+
   std::array<uint32_t, 0x10000> values_;
 };
 
