@@ -75,9 +75,14 @@ inline uint32_t outside_rows(const uint8_t* p) {
 }
 
 // The pointers in index jis0208's decode table of the pairs in the first
-// `taken` bytes at `p` (16 readable), all rows and cells; the pairs after
-// them get the table's first entry.
-inline void window_pointers(const uint8_t* p, uint32_t taken, uint16_t* at) {
+// `taken` bytes at `p` (16 readable), all rows and cells, in 32-bit lanes;
+// the pairs after them get the table's first entry.
+struct WindowPointers {
+  __m128i low;   // pairs 0 to 3
+  __m128i high;  // pairs 4 to 7
+};
+
+inline WindowPointers window_pointers(const uint8_t* p, uint32_t taken) {
   const __m128i rows_cells =
       _mm_and_si128(_mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x21)),
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefix + 16 - taken)));
@@ -85,9 +90,8 @@ inline void window_pointers(const uint8_t* p, uint32_t taken, uint16_t* at) {
   // multiplies by the stride and by one and adds.
   const __m128i zero = _mm_setzero_si128();
   const __m128i stride_one = _mm_set1_epi32(1 << 16 | jis::Jis0208Rows::kStride);
-  const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(rows_cells, zero), stride_one);
-  const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(rows_cells, zero), stride_one);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packs_epi32(low, high));
+  return {_mm_madd_epi16(_mm_unpacklo_epi8(rows_cells, zero), stride_one),
+          _mm_madd_epi16(_mm_unpackhi_epi8(rows_cells, zero), stride_one)};
 }
 
 // The most bytes of pairs a window takes: the words of Japanese text between
@@ -95,15 +99,113 @@ inline void window_pointers(const uint8_t* p, uint32_t taken, uint16_t* at) {
 constexpr uint32_t kWindowBytes = 12;
 
 // Stores the UTF-8 bytes of the window's six pairs at `w`, four bytes each
-// three apart; the result has kNotUtf8Word set when a pair has none.
-inline uint32_t put_window(const uint16_t* pointers, uint8_t* w) {
+// three apart; the result has kNotUtf8Word set when a pair has none. The
+// pointers leave the vector two at a time, in one 64-bit move each: one
+// pextrw a pointer took 1.04 to 1.05 times as long on Zen 3, where it
+// is two micro-ops. Each entry is stored as soon as it is loaded, which keeps the
+// step's registers free (GCC spilled them otherwise).
+inline uint32_t put_window(WindowPointers pointers, uint8_t* w) {
+  const uint64_t pointers_01 = static_cast<uint64_t>(_mm_cvtsi128_si64(pointers.low));
+  const uint64_t pointers_23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pointers.low, pointers.low)));
+  const uint64_t pointers_45 = static_cast<uint64_t>(_mm_cvtsi128_si64(pointers.high));
   uint32_t spoilt = 0;
-  for (uint32_t k = 0; k < kWindowBytes / 2; ++k) {
-    const uint32_t entry = jis_tables::kJis0208[pointers[k]];
+  const auto put = [&](uint64_t pointer, uint32_t k) {
+    const uint32_t entry = jis_tables::kJis0208[pointer];
     store_utf8_word(entry, w + 3 * k);
     spoilt |= entry;
-  }
+  };
+  put(static_cast<uint32_t>(pointers_01), 0);
+  put(pointers_01 >> 32, 1);
+  put(static_cast<uint32_t>(pointers_23), 2);
+  put(pointers_23 >> 32, 3);
+  put(static_cast<uint32_t>(pointers_45), 4);
+  put(pointers_45 >> 32, 5);
   return spoilt;
+}
+
+// A gap of 1 to 12 ASCII bytes between two runs of JIS X 0208 at `p` (19
+// bytes readable): ESC ( B, the bytes, ESC $ B. Taken, its bytes written,
+// when it is one; they go out in a store of 16, which the room for the 19
+// bytes left holds.
+inline bool take_long_gap(const uint8_t*& p, uint8_t*& w) {
+  if ((load_le32(p) & 0xFFFFFFu) != 0x42281Bu) return false;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3));
+  const uint32_t escapes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kEsc))));
+  // Bytes with the top bit, and SO and SI.
+  const uint32_t others = static_cast<uint32_t>(
+      _mm_movemask_epi8(bytes) |
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x0F))));
+  const uint32_t length = static_cast<uint32_t>(std::countr_zero(escapes | 0x10000u));
+  if (length == 0 || length > 12 || (others & ((1u << length) - 1)) != 0) return false;
+  if ((load_le32(p + 3 + length) & 0xFFFFFFu) != 0x42241Bu) return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), bytes);
+  w += length;
+  p += length + 6;
+  return true;
+}
+
+// Where the two-word step stands: the next byte to read, the next to
+// write, and where the last escape sequence ended (the output flag).
+struct Words {
+  const uint8_t* p;
+  uint8_t* w;
+  const uint8_t* after_escape;
+};
+
+// In the JIS X 0208 set: two words a step, while 40 bytes are left. A word
+// is the pairs up to the first byte that is no row or cell, at most six of
+// them, and the gap after it; where each of the two ends comes from one mask
+// of 32 bytes, so short words with gaps between them cost no branch on
+// where each ends, and each step waits on one load. A word stores six
+// pairs' bytes, 19 bytes, which the room for the 40 bytes left holds (the
+// room holds three bytes per input byte consumed or left). A gap of one
+// byte leads to the second word; a longer one (numbers, a full stop and a
+// space) is taken too, and the next step starts after it. The step stops at
+// a pair without UTF-8 bytes, a word without pairs right after an escape
+// sequence, and any other gap, for the loops after it.
+//
+// Out of line: inlined into the decoder, GCC kept the step's positions and
+// masks on the stack, and the step took 1.11 to 1.15 times as long. (The
+// two words written out: through one lambda taken twice, GCC's step took
+// 1.04 times as long.)
+[[gnu::noinline]] Words take_words(Words at, const uint8_t* end) {
+  const uint8_t* p = at.p;
+  uint8_t* w = at.w;
+  const uint8_t* after_escape = at.after_escape;
+  if (end - p < 40) return at;
+  // The last place with 40 bytes left.
+  const uint8_t* const last = end - 40;
+  while (p <= last) {
+    // Bit 32 ends the second word's search where the mask ends.
+    const uint64_t outside = outside_rows(p) | uint64_t{outside_rows(p + 16)} << 16 | uint64_t{1} << 32;
+    const uint32_t first = std::min(static_cast<uint32_t>(std::countr_zero(outside)) & ~1u, kWindowBytes);
+    if (put_window(window_pointers(p, first), w) >= kNotUtf8Word) break;
+    p += first;
+    w += first / 2 * 3;
+    if (first == kWindowBytes) continue;
+    if (first == 0 && p == after_escape) break;
+    // 28 bytes are left here, and 9 after the second word.
+    if (!take_gap(p, w)) {
+      if (!take_long_gap(p, w)) break;
+      after_escape = p;
+      continue;
+    }
+    after_escape = p;
+    const uint32_t second =
+        std::min(static_cast<uint32_t>(std::countr_zero(outside >> (first + 7))) & ~1u, kWindowBytes);
+    if (put_window(window_pointers(p, second), w) >= kNotUtf8Word) break;
+    p += second;
+    w += second / 2 * 3;
+    if (second == kWindowBytes) continue;
+    if (second == 0) break;
+    if (!take_gap(p, w)) {
+      if (end - p < 19 || !take_long_gap(p, w)) break;
+      after_escape = p;
+      continue;
+    }
+    after_escape = p;
+  }
+  return {p, w, after_escape};
 }
 #endif
 
@@ -140,40 +242,14 @@ struct Iso2022JpSteps {
         // A gap of one ASCII byte between two runs (ESC ( B, the byte,
         // ESC $ B: the space between two words) is taken here too, and the
         // run goes on after it, unless it follows an escape sequence, which
-        // makes it an error for the step to report.
+        // makes it an error for the step to report; where SSE2 is there,
+        // take_words takes longer gaps as well.
         for (;;) {
 #if defined(STRICTCODEC_ISO_2022_JP_WINDOWS)
-          // Two words a step: the pairs up to the first byte that is no row
-          // or cell, at most six of them, then the gap after them, twice.
-          // Where each word ends comes from one mask of 32 bytes, so short
-          // words with gaps between them cost no branch on where each ends,
-          // and each step waits on one load. A word stores six pairs' bytes,
-          // 19 bytes, which the room for the 40 bytes left holds. (The two
-          // words written out: through one lambda taken twice, GCC's step
-          // took 1.04 times as long.)
-          while (end - p >= 40) {
-            const uint64_t outside =
-                outside_rows(p) | uint64_t{outside_rows(p + 16)} << 16 | ~uint64_t{0} << 32;
-            alignas(16) uint16_t pointers[8];
-            const uint32_t first = std::min(static_cast<uint32_t>(std::countr_zero(outside)) & ~1u, kWindowBytes);
-            window_pointers(p, first, pointers);
-            // A pair without UTF-8 bytes is left to the loop below.
-            if (put_window(pointers, w) >= kNotUtf8Word) break;
-            p += first;
-            w += first / 2 * 3;
-            if (first == kWindowBytes) continue;
-            if ((first == 0 && p == state.after_escape) || !take_gap(p, w)) break;
-            state.after_escape = p;
-            const uint32_t second =
-                std::min(static_cast<uint32_t>(std::countr_zero(outside >> (first + 7))) & ~1u, kWindowBytes);
-            window_pointers(p, second, pointers);
-            if (put_window(pointers, w) >= kNotUtf8Word) break;
-            p += second;
-            w += second / 2 * 3;
-            if (second == kWindowBytes) continue;
-            if (second == 0 || !take_gap(p, w)) break;
-            state.after_escape = p;
-          }
+          const Words words = take_words({p, w, state.after_escape}, end);
+          p = words.p;
+          w = words.w;
+          state.after_escape = words.after_escape;
 #endif
           while (p + 1 < end) {
             const uint32_t row = p[0] - 0x21u;

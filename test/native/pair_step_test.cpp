@@ -7,6 +7,7 @@
 // bytes. Both run with exactly decode_capacity bytes of room and a guard
 // behind them.
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,7 +39,12 @@ Decoded run_within_capacity(std::string_view label, bool plain, const Bytes& inp
   const charset::FamilyCodec& codec = charset::family_codec(encoding.family);
   const size_t capacity = *charset::decode_capacity(input.size());
   std::vector<uint8_t> out(capacity + 8, 0xA5);
-  const charset::CodecResult got = (plain ? codec.decode_plain : codec.decode)(encoding, input, out.data());
+  // A copy of exactly the input's size, so that a read past its end is one
+  // past the allocation, which the address sanitizer reports.
+  const std::unique_ptr<uint8_t[]> exact(new uint8_t[std::max<size_t>(input.size(), 1)]);
+  std::copy(input.begin(), input.end(), exact.get());
+  const charset::CodecResult got =
+      (plain ? codec.decode_plain : codec.decode)(encoding, {exact.get(), input.size()}, out.data());
   EXPECT_LE(got.written, capacity) << to_hex(input);
   if (std::any_of(out.begin() + capacity, out.end(), [](uint8_t b) { return b != 0xA5; })) {
     ADD_FAILURE() << "stored past the room: " << to_hex(input);
@@ -176,7 +182,7 @@ TEST(PairStep, Iso2022JpGapsBetweenRuns) {
 TEST(PairStep, Iso2022JpWordsAndGaps) {
   const Bytes pairs[] = {{0x30, 0x21}, {0x24, 0x22}, {0x21, 0x21}, {0x7E, 0x7E},
                          {0x29, 0x21}, {0x26, 0x21}, {0x2D, 0x21}, {0x74, 0x26}};
-  const uint8_t gap_bytes[] = {0x20, 0x20, 0x20, 0x0A, 0x41, 0x0E, 0x1B, 0x80, 0x21};
+  const uint8_t gap_bytes[] = {0x20, 0x20, 0x20, 0x0A, 0x41, 0x0E, 0x0F, 0x1B, 0x80, 0x21};
   const Bytes others[] = {hex("1B 28 42 41 42 1B 24 42"), hex("1B 24 42"), hex("1B 28 42"), hex("1B 28 4A 5C 1B 24 42"),
                           {0x21},  {0x1B},  {0x80},  {0x0A},  {0x20}, {0x30, 0x1B}};
   std::mt19937 random(2208);
