@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # AddressSanitizer + UndefinedBehaviorSanitizer leg: builds into build-asan,
-# runs the native tests, then the whole JavaScript suite (and a short soak)
-# in a Node.js with the sanitizer runtime preloaded. Any report fails the leg,
+# runs the native tests (through CTest), then the whole JavaScript suite (and
+# a short soak) in a Node.js with the sanitizer runtime preloaded. Any report fails the leg,
 # also one from a child process whose exit status a test looks past: every
 # sanitizer writes to log files, and the leg fails when one exists.
 set -euo pipefail
@@ -40,7 +40,9 @@ export LSAN_OPTIONS="suppressions=$root/ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="$common:print_stacktrace=1"
 
 fail=0
-"$build/charset_tests" --gtest_brief=1 || fail=1
+# Through CTest, which hands the tests what this build must be (its word size
+# and vector form), so that the tests of those run here too.
+GTEST_BRIEF=1 ctest --test-dir "$build" --output-on-failure -V || fail=1
 
 # The fault-injection tests make the host refuse to delete references and to
 # take over storage, which leaks by design: they run with leak checking off,
