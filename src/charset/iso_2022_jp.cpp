@@ -98,6 +98,16 @@ inline WindowPointers window_pointers(const uint8_t* p, uint32_t taken) {
 // two gaps are seldom longer than six characters.
 constexpr uint32_t kWindowBytes = 12;
 
+// The two low 32-bit lanes of `lanes`, the first in the low half.
+inline uint64_t low_lanes(__m128i lanes) {
+#if defined(__x86_64__)
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(lanes));
+#else
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(lanes)) |
+         uint64_t{static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(lanes, 32)))} << 32;
+#endif
+}
+
 // Stores the UTF-8 bytes of the window's six pairs at `w`, four bytes each
 // three apart; the result has kNotUtf8Word set when a pair has none. The
 // pointers leave the vector two at a time, in one 64-bit move each: one
@@ -105,9 +115,9 @@ constexpr uint32_t kWindowBytes = 12;
 // is two micro-ops. Each entry is stored as soon as it is loaded, which keeps the
 // step's registers free (GCC spilled them otherwise).
 inline uint32_t put_window(WindowPointers pointers, uint8_t* w) {
-  const uint64_t pointers_01 = static_cast<uint64_t>(_mm_cvtsi128_si64(pointers.low));
-  const uint64_t pointers_23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pointers.low, pointers.low)));
-  const uint64_t pointers_45 = static_cast<uint64_t>(_mm_cvtsi128_si64(pointers.high));
+  const uint64_t pointers_01 = low_lanes(pointers.low);
+  const uint64_t pointers_23 = low_lanes(_mm_unpackhi_epi64(pointers.low, pointers.low));
+  const uint64_t pointers_45 = low_lanes(pointers.high);
   uint32_t spoilt = 0;
   const auto put = [&](uint64_t pointer, uint32_t k) {
     const uint32_t entry = jis_tables::kJis0208[pointer];
