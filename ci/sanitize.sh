@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # AddressSanitizer + UndefinedBehaviorSanitizer leg: builds into build-asan,
 # runs the native tests (through CTest), then the whole JavaScript suite (and
-# a short soak) in a Node.js with the sanitizer runtime preloaded. Any report fails the leg,
-# also one from a child process whose exit status a test looks past: every
-# sanitizer writes to log files, and the leg fails when one exists.
+# a short soak) in a Node.js with the sanitizer runtime preloaded. Any report
+# fails the leg, also one from a child process whose exit status a test looks
+# past: every sanitizer writes to log files, and the leg fails when one
+# exists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

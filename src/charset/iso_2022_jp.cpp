@@ -111,9 +111,9 @@ inline uint64_t low_lanes(__m128i lanes) {
 // Stores the UTF-8 bytes of the window's six pairs at `w`, four bytes each
 // three apart; the result has kNotUtf8Word set when a pair has none. The
 // pointers leave the vector two at a time, in one 64-bit move each: one
-// pextrw a pointer took 1.04 to 1.05 times as long on Zen 3, where it
-// is two micro-ops. Each entry is stored as soon as it is loaded, which keeps the
-// step's registers free (GCC spilled them otherwise).
+// pextrw a pointer took 1.04 to 1.05 times as long on Zen 3, where it is
+// two micro-ops. Each entry is stored as soon as it is loaded, which keeps
+// the step's registers free (GCC spilled them otherwise).
 inline uint32_t put_window(WindowPointers pointers, uint8_t* w) {
   const uint64_t pointers_01 = low_lanes(pointers.low);
   const uint64_t pointers_23 = low_lanes(_mm_unpackhi_epi64(pointers.low, pointers.low));

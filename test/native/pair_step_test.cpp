@@ -41,7 +41,7 @@ Decoded run_within_capacity(std::string_view label, bool plain, const Bytes& inp
   std::vector<uint8_t> out(capacity + 8, 0xA5);
   // A copy of exactly the input's size, so that a read past its end is one
   // past the allocation, which the address sanitizer reports.
-  const std::unique_ptr<uint8_t[]> exact(new uint8_t[std::max<size_t>(input.size(), 1)]);
+  const std::unique_ptr<uint8_t[]> exact(new uint8_t[input.size()]);
   std::copy(input.begin(), input.end(), exact.get());
   const charset::CodecResult got =
       (plain ? codec.decode_plain : codec.decode)(encoding, {exact.get(), input.size()}, out.data());
