@@ -349,13 +349,46 @@ namespace {
 // way of the encoder.
 uint16_t jis0208_pair(uint32_t block, uint32_t low) { return jis::jis0208_row_cell_of_block(block, low, 0x21); }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Where each block's entries start in index jis0208's encode table, by the
+// bits of a three-byte UTF-8 character's first two bytes that hold its
+// block, as three_byte_block reads the block itself; the overlong forms get
+// block 0's start. A character then takes two loads instead of three: the
+// encoder took 0.94 of its time at 1 MiB. 32 KiB, made at the first call.
+struct Jis0208BlockStarts {
+  uint16_t starts[detail::kBlockOfBits.size()];
+
+  Jis0208BlockStarts() {
+    for (uint32_t bits = 0; bits < std::size(starts); ++bits) {
+      starts[bits] = jis_tables::kJis0208EncodeIndex[detail::kBlockOfBits[bits]];
+    }
+  }
+};
+
+const uint16_t* jis0208_block_starts() {
+  static const Jis0208BlockStarts block_starts;
+  return block_starts.starts;
+}
+#else
+// ARM puts the block together from the bytes and looks its start up.
+constexpr const uint16_t* jis0208_block_starts() { return nullptr; }
+#endif
+
 // The entry of index jis0208's encode table (row and cell plus one, 0 for
 // none) for the three-byte UTF-8 character in the low bytes of `word` (its
-// first byte lowest), 0 when they hold none. Block 0, where
-// three_byte_block puts everything else, is the table's block of nones.
-uint32_t three_byte_jis0208_entry(uint32_t word) {
+// first byte lowest), 0 when they hold none; `starts` is what
+// jis0208_block_starts() returns. Block 0, where everything else goes, is
+// the table's block of nones.
+inline uint32_t three_byte_jis0208_entry(uint32_t word, const uint16_t* starts) {
+#if defined(__x86_64__) || defined(__i386__)
+  // The bits of block 0 are zeros.
+  const uint32_t bits = (word & 0xC0C0F0u) == 0x8080E0u ? word & 0x3F0Fu : 0;
+  return jis_tables::kJis0208EncodeBlocks[starts[bits] + ((word >> 16) & 0x3Fu)];
+#else
+  static_cast<void>(starts);
   return lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, three_byte_block(word),
                       (word >> 16) & 0x3Fu);
+#endif
 }
 
 // Returned by encode_jis0208_run when memory runs out.
@@ -408,6 +441,8 @@ inline uint8_t* put_character(uint32_t entry, uint32_t word, uint32_t after_byte
 // could exceed it.
 size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter& writer, bool& ascii) {
   constexpr size_t kStretchRoom = 9 + 1;
+  // Asked for once a run, not once a character.
+  const uint16_t* const starts = jis0208_block_starts();
   ascii = false;
   if (size - pos < 4) return pos;
   const uint8_t* p = in + pos;
@@ -428,12 +463,12 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
       if (p < two_end) {
         const uint64_t bytes = load_le64(p);
         const uint32_t word = static_cast<uint32_t>(bytes);
-        const uint32_t entry = three_byte_jis0208_entry(word);
+        const uint32_t entry = three_byte_jis0208_entry(word, starts);
         if (entry != 0 && !kIsControl[word >> 24]) {
           const uint32_t taken = ~word >> 31;  // 1 when the byte after it is ASCII
           // The second character starts after that byte when it is taken.
           const uint32_t second = static_cast<uint32_t>(taken != 0 ? bytes >> 32 : bytes >> 24);
-          const uint32_t second_entry = three_byte_jis0208_entry(second);
+          const uint32_t second_entry = three_byte_jis0208_entry(second, starts);
           o = put_character(entry, word, after_byte, o) + 2 + 4 * taken;
           p += 3 + taken;
           after_byte = taken;
@@ -447,13 +482,13 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
         }
       }
       const uint32_t word = load_le32(p);
-      const uint32_t entry = three_byte_jis0208_entry(word);
+      const uint32_t entry = three_byte_jis0208_entry(word, starts);
       if (entry == 0) {
         // An ASCII byte before a character, where the run begins in the
         // JIS X 0208 state: ESC ( B and the byte, the character next time.
         const uint32_t first = word & 0xFFu;
         if (after_byte == 0 && first < 0x80 && !is_iso_2022_jp_control(first) &&
-            three_byte_jis0208_entry(word >> 8) != 0) {
+            three_byte_jis0208_entry(word >> 8, starts) != 0) {
           store_le32(kToAscii | first << 24, o);
           o += 4;
           p += 1;
