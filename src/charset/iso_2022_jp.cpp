@@ -18,6 +18,11 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
+// ESC $ B and ESC ( B as the low three bytes of a word, the first byte
+// lowest: the escape sequences that select JIS X 0208 and ASCII.
+constexpr uint32_t kToJis0208 = 0x0042241Bu;
+constexpr uint32_t kToAscii = 0x0042281Bu;
+
 // The sets the decoder's output state can be: its ASCII, Roman, katakana
 // and leading byte states.
 enum class Set : uint8_t { Ascii, Roman, Katakana, Jis0208, None };
@@ -49,7 +54,7 @@ constexpr std::array<bool, 256> kIsControl = [] {
 inline bool take_gap(const uint8_t*& p, uint8_t*& w) {
   const uint64_t bytes = load_le64(p);
   const uint32_t ascii = static_cast<uint32_t>(bytes >> 24) & 0xFFu;
-  if ((bytes & 0x00FFFFFF80FFFFFFull) != 0x0042241B0042281Bull || kIsControl[ascii]) return false;
+  if ((bytes & 0x00FFFFFF80FFFFFFull) != (uint64_t{kToJis0208} << 32 | kToAscii) || kIsControl[ascii]) return false;
   *w++ = static_cast<uint8_t>(ascii);
   p += 7;
   return true;
@@ -138,7 +143,7 @@ inline uint32_t put_window(WindowPointers pointers, uint8_t* w) {
 // when it is one; they go out in a store of 16, which the room for the 19
 // bytes left holds.
 inline bool take_long_gap(const uint8_t*& p, uint8_t*& w) {
-  if ((load_le32(p) & 0xFFFFFFu) != 0x42281Bu) return false;
+  if ((load_le32(p) & 0xFFFFFFu) != kToAscii) return false;
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3));
   const uint32_t escapes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kEsc))));
   // Bytes with the top bit, and SO and SI.
@@ -147,7 +152,7 @@ inline bool take_long_gap(const uint8_t*& p, uint8_t*& w) {
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x0F))));
   const uint32_t length = static_cast<uint32_t>(std::countr_zero(escapes | 0x10000u));
   if (length == 0 || length > 12 || (others & ((1u << length) - 1)) != 0) return false;
-  if ((load_le32(p + 3 + length) & 0xFFFFFFu) != 0x42241Bu) return false;
+  if ((load_le32(p + 3 + length) & 0xFFFFFFu) != kToJis0208) return false;
   _mm_storeu_si128(reinterpret_cast<__m128i*>(w), bytes);
   w += length;
   p += length + 6;
@@ -393,11 +398,6 @@ inline uint32_t three_byte_jis0208_entry(uint32_t word, const uint16_t* starts) 
 
 // Returned by encode_jis0208_run when memory runs out.
 constexpr size_t kRunOutOfMemory = SIZE_MAX;
-
-// ESC $ B and ESC ( B as the low three bytes of a word stored whole, the
-// first byte lowest.
-constexpr uint32_t kToJis0208 = 0x0042241Bu;
-constexpr uint32_t kToAscii = 0x0042281Bu;
 
 // Writes the character of index jis0208 `entry` (row and cell plus one) at
 // `o`, after ESC $ B when `after_byte` is 1, and after it ESC ( B and the
