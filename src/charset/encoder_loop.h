@@ -20,6 +20,10 @@ enum class Encoded : uint8_t { Written, Unmappable, OutOfMemory };
 // For encoders without a two-byte lookup by code point block.
 struct NoPairBytes {};
 
+// Whether the low three bytes of `word`, its first byte lowest, are the
+// lead and two trailing bytes of a three-byte UTF-8 character.
+inline bool is_three_byte(uint32_t word) { return (word & 0xC0C0F0u) == 0x8080E0u; }
+
 #if defined(__x86_64__) || defined(__i386__)
 namespace detail {
 
@@ -53,10 +57,10 @@ inline constexpr std::array<uint16_t, 0x3F10> kBlockOfBits = [] {
 // fields in one instruction each, and keeps the arithmetic.
 inline uint32_t three_byte_block(uint32_t word) {
 #if defined(__x86_64__) || defined(__i386__)
-  return (word & 0xC0C0F0u) == 0x8080E0u ? detail::kBlockOfBits[word & 0x3F0Fu] : 0;
+  return is_three_byte(word) ? detail::kBlockOfBits[word & 0x3F0Fu] : 0;
 #else
   const uint32_t block = ((word & 0x0Fu) << 6) | ((word >> 8) & 0x3Fu);
-  return (word & 0xC0C0F0u) == 0x8080E0u && block >= 0x20 ? block : 0;
+  return is_three_byte(word) && block >= 0x20 ? block : 0;
 #endif
 }
 

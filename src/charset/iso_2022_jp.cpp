@@ -387,7 +387,7 @@ constexpr const uint16_t* jis0208_block_starts() { return nullptr; }
 inline uint32_t three_byte_jis0208_entry(uint32_t word, const uint16_t* starts) {
 #if defined(__x86_64__) || defined(__i386__)
   // The bits of block 0 are zeros.
-  const uint32_t bits = (word & 0xC0C0F0u) == 0x8080E0u ? word & 0x3F0Fu : 0;
+  const uint32_t bits = is_three_byte(word) ? word & 0x3F0Fu : 0;
   return jis_tables::kJis0208EncodeBlocks[starts[bits] + ((word >> 16) & 0x3Fu)];
 #else
   static_cast<void>(starts);
