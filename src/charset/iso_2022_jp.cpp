@@ -396,6 +396,22 @@ inline uint32_t three_byte_jis0208_entry(uint32_t word, const uint16_t* starts) 
 #endif
 }
 
+#if defined(__SSE2__)
+// Stores the 16 bytes at `p` at `o` and returns how many of them are ASCII
+// other than SO, SI and ESC before anything else: what the ASCII state
+// writes as they are. Out of line, so that the run's steps keep their
+// registers: inline, the step took 1.11 times as long.
+[[gnu::noinline]] uint32_t copy_ascii_bytes(const uint8_t* p, uint8_t* o) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // SO and SI are 0x0E and 0x0F.
+  const __m128i controls = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x0F)),
+                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x1B)));
+  const uint32_t others = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(bytes, controls)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+  return static_cast<uint32_t>(std::countr_zero(others | 0x10000u));
+}
+#endif
+
 // Returned by encode_jis0208_run when memory runs out.
 constexpr size_t kRunOutOfMemory = SIZE_MAX;
 
@@ -420,7 +436,10 @@ inline uint8_t* put_character(uint32_t entry, uint32_t word, uint32_t after_byte
 // on, each with the ASCII byte after it, written as the general path
 // writes them: a byte after a character goes out as ESC ( B and the byte,
 // and the next character then after ESC $ B; so does an ASCII byte before
-// a character where the run begins. Returns the position it got
+// a character where the run begins. Where SSE2 is there, the ASCII bytes
+// after a byte taken go out too, as they are (numbers, ". " between two
+// words): 16 bytes at a time, where 12 input bytes are left before `stop`.
+// Returns the position it got
 // to, or kRunOutOfMemory, and sets `ascii` when it ended in the ASCII state
 // (after a byte it took); the general path takes over there, at anything
 // else or with fewer than four bytes left.
@@ -473,7 +492,16 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
           p += 3 + taken;
           after_byte = taken;
           // Anything else there is for the next step.
-          if (second_entry == 0 || kIsControl[second >> 24]) continue;
+          if (second_entry == 0 || kIsControl[second >> 24]) {
+#if defined(__SSE2__)
+            if (taken != 0 && stop - p >= 12) {
+              const uint32_t plain = copy_ascii_bytes(p, o);
+              o += plain;
+              p += plain;
+            }
+#endif
+            continue;
+          }
           const uint32_t second_taken = ~second >> 31;
           o = put_character(second_entry, second, after_byte, o) + 2 + 4 * second_taken;
           p += 3 + second_taken;
@@ -495,6 +523,18 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
           after_byte = 1;
           continue;
         }
+#if defined(__SSE2__)
+        // The ASCII bytes after a byte taken; the next step takes the
+        // character after them, after ESC $ B.
+        if (after_byte != 0 && stop - p >= 12) {
+          const uint32_t plain = copy_ascii_bytes(p, o);
+          if (plain != 0) {
+            o += plain;
+            p += plain;
+            continue;
+          }
+        }
+#endif
         stopped = true;
         break;
       }
@@ -522,9 +562,9 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
 // https://encoding.spec.whatwg.org/#iso-2022-jp-encoder
 //
 // With kWordStep, encode_jis0208_run takes the JIS X 0208 characters and
-// each single ASCII byte between two of them (the space between words of
-// Japanese text) with its two escapes, as the general path writes them:
-// ESC ( B, the byte, ESC $ B, the character. The plain twin takes the
+// the ASCII bytes between two of them (the space between words of Japanese
+// text) with their two escapes, as the general path writes them: ESC ( B,
+// the bytes, ESC $ B, the character. The plain twin takes the
 // characters with encode_pairs and leaves the bytes to the general path.
 template <bool kWordStep>
 [[gnu::noinline]] bool encode_iso_2022_jp_loop(Bytes text, ByteBuffer& out, bool& unmappable) {

@@ -1,7 +1,7 @@
 // The ISO-2022-JP encoder against its plain twin, which leaves the ASCII
-// byte between two JIS X 0208 characters to the general path and has no
-// run of two characters per step: texts of
-// those characters with single and double ASCII bytes between them, the
+// bytes between two JIS X 0208 characters to the general path and has no
+// run of two characters per step: texts of those characters with one to 20
+// ASCII bytes between them (SO, SI or ESC among them now and then), the
 // bytes that break the step (SO, SI, ESC, the Roman-set characters, the
 // characters mapped by the general path only, unmappable and malformed
 // input), behind 0 to 31 bytes of ASCII padding.
@@ -47,7 +47,12 @@ TEST(Iso2022JpEncoderTwins, EncoderMatchesPlainEncoder) {
       const uint32_t kind = random() % 12;
       if (kind < 6) body += characters[random() % characters.size()];
       else if (kind < 9) body += static_cast<char>(" .,a1"[random() % 5]);
-      else if (kind < 10) body += "  ";
+      else if (kind < 10) {
+        std::string gap(2 + random() % 19, ' ');
+        for (char& byte : gap) byte = " .,a1\\~"[random() % 7];
+        if (random() % 4 == 0) gap[random() % gap.size()] = "\x0E\x0F\x1B"[random() % 3];
+        body += gap;
+      }
       else body += breaks[random() % breaks.size()];
     }
     // The step needs four bytes: a character cut short at the very end.
@@ -65,16 +70,19 @@ TEST(Iso2022JpEncoderTwins, EncoderMatchesPlainEncoder) {
   }
 }
 
-// A character and a space, over and over: each step writes 11 bytes for 7,
-// so the output outgrows the input and the room runs out within the run.
+// A character and a space (or a number and a space), over and over: each
+// step writes 11 bytes for 7 (15 for 11), so the output outgrows the input
+// and the room runs out within the run.
 TEST(Iso2022JpEncoderTwins, OutputOutgrowingTheInput) {
-  for (size_t count : {1u, 2u, 3u, 1000u, 30000u}) {
-    std::string text;
-    for (size_t i = 0; i < count; ++i) text += utf8_of(i % 2 ? 0x65E5 : 0x306E) + " ";
-    const Encoded fast = encode_with(charset::encode_iso_2022_jp, text);
-    const Encoded plain = encode_with(charset::encode_iso_2022_jp_plain, text);
-    ASSERT_TRUE(fast == plain) << count;
-    EXPECT_GT(fast.bytes.size(), count == 1 ? 0 : text.size()) << count;
+  for (const char* gap : {" ", "1741 "}) {
+    for (size_t count : {1u, 2u, 3u, 1000u, 30000u}) {
+      std::string text;
+      for (size_t i = 0; i < count; ++i) text += utf8_of(i % 2 ? 0x65E5 : 0x306E) + gap;
+      const Encoded fast = encode_with(charset::encode_iso_2022_jp, text);
+      const Encoded plain = encode_with(charset::encode_iso_2022_jp_plain, text);
+      ASSERT_TRUE(fast == plain) << gap << count;
+      EXPECT_GT(fast.bytes.size(), count == 1 ? 0 : text.size()) << gap << count;
+    }
   }
 }
 
