@@ -439,10 +439,9 @@ inline uint8_t* put_character(uint32_t entry, uint32_t word, uint32_t after_byte
 // a character where the run begins. Where SSE2 is there, the ASCII bytes
 // after a byte taken go out too, as they are (numbers, ". " between two
 // words): 16 bytes at a time, where 12 input bytes are left before `stop`.
-// Returns the position it got
-// to, or kRunOutOfMemory, and sets `ascii` when it ended in the ASCII state
-// (after a byte it took); the general path takes over there, at anything
-// else or with fewer than four bytes left.
+// Returns the position it got to, or kRunOutOfMemory, and sets `ascii` when
+// it ended in the ASCII state (after a byte it took); the general path
+// takes over there, at anything else or with fewer than four bytes left.
 //
 // The byte after a character is taken without a branch on whether it is
 // ASCII (it is the space between words, at random places in Japanese
@@ -457,7 +456,9 @@ inline uint8_t* put_character(uint32_t entry, uint32_t word, uint32_t after_byte
 // without a byte after it, which wrote less, or first. So from where a
 // stretch of steps begins, they write at most three bytes a byte and one
 // more, and the room is checked once per stretch, which ends where that
-// could exceed it.
+// could exceed it. ASCII bytes write one byte each; their store of 16 comes
+// where 12 input bytes are left before the stretch ends, and the room
+// after it holds 3 * 12 + 9 bytes there.
 size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter& writer, bool& ascii) {
   constexpr size_t kStretchRoom = 9 + 1;
   // Asked for once a run, not once a character.
