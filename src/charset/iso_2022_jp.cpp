@@ -354,60 +354,45 @@ namespace {
 // way of the encoder.
 uint16_t jis0208_pair(uint32_t block, uint32_t low) { return jis::jis0208_row_cell_of_block(block, low, 0x21); }
 
-// The row and cell bytes of index jis0208's encode table `entry` (row and
-// cell plus one, 0 for none) as they go out, the row in the low byte; 0 for
-// none.
-constexpr uint16_t jis0208_bytes_of_entry(uint16_t entry) {
-  return entry == 0 ? 0 : static_cast<uint16_t>(static_cast<uint16_t>(entry << 8 | entry >> 8) + 0x2020u);
-}
-
 #if defined(__x86_64__) || defined(__i386__)
-// Index jis0208's encode table for the JIS X 0208 runs: where each block's
-// entries start, by the bits of a three-byte UTF-8 character's first two
-// bytes that hold its block, as three_byte_block reads the block itself
-// (the overlong forms get block 0's start), and the entries as the bytes
-// that go out. A character then takes two loads instead of three, and no
-// arithmetic on its entry: with the starts the encoder alone took 0.94 of
-// its time at 1 MiB; with the bytes whole calls took 0.99 of theirs, though
-// the encoder alone takes 1.02 of its time. 77 KiB, made at the first call.
-struct Jis0208RunTable {
+// Where each block's entries start in index jis0208's encode table, by the
+// bits of a three-byte UTF-8 character's first two bytes that hold its
+// block, as three_byte_block reads the block itself; the overlong forms get
+// block 0's start. A character then takes two loads instead of three: the
+// encoder took 0.94 of its time at 1 MiB. 32 KiB, made at the first call.
+struct Jis0208BlockStarts {
   uint16_t starts[detail::kBlockOfBits.size()];
-  uint16_t bytes[std::size(jis_tables::kJis0208EncodeBlocks)];
 
-  Jis0208RunTable() {
+  Jis0208BlockStarts() {
     for (uint32_t bits = 0; bits < std::size(starts); ++bits) {
       starts[bits] = jis_tables::kJis0208EncodeIndex[detail::kBlockOfBits[bits]];
-    }
-    for (size_t i = 0; i < std::size(bytes); ++i) {
-      bytes[i] = jis0208_bytes_of_entry(jis_tables::kJis0208EncodeBlocks[i]);
     }
   }
 };
 
-const Jis0208RunTable* jis0208_run_table() {
-  static const Jis0208RunTable table;
-  return &table;
+const uint16_t* jis0208_block_starts() {
+  static const Jis0208BlockStarts block_starts;
+  return block_starts.starts;
 }
 #else
 // ARM puts the block together from the bytes and looks its start up.
-struct Jis0208RunTable;
-constexpr const Jis0208RunTable* jis0208_run_table() { return nullptr; }
+constexpr const uint16_t* jis0208_block_starts() { return nullptr; }
 #endif
 
-// The row and cell bytes (jis0208_bytes_of_entry) of the three-byte UTF-8
-// character in the low bytes of `word` (its first byte lowest), 0 when they
-// hold none or index jis0208 has none for it; `table` is what
-// jis0208_run_table() returns. Block 0, where everything else goes, is the
-// table's block of nones.
-inline uint32_t three_byte_jis0208_bytes(uint32_t word, const Jis0208RunTable* table) {
+// The entry of index jis0208's encode table (row and cell plus one, 0 for
+// none) for the three-byte UTF-8 character in the low bytes of `word` (its
+// first byte lowest), 0 when they hold none; `starts` is what
+// jis0208_block_starts() returns. Block 0, where everything else goes, is
+// the table's block of nones.
+inline uint32_t three_byte_jis0208_entry(uint32_t word, const uint16_t* starts) {
 #if defined(__x86_64__) || defined(__i386__)
   // The bits of block 0 are zeros.
   const uint32_t bits = is_three_byte(word) ? word & 0x3F0Fu : 0;
-  return table->bytes[table->starts[bits] + ((word >> 16) & 0x3Fu)];
+  return jis_tables::kJis0208EncodeBlocks[starts[bits] + ((word >> 16) & 0x3Fu)];
 #else
-  static_cast<void>(table);
-  return jis0208_bytes_of_entry(lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks,
-                                             three_byte_block(word), (word >> 16) & 0x3Fu));
+  static_cast<void>(starts);
+  return lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, three_byte_block(word),
+                      (word >> 16) & 0x3Fu);
 #endif
 }
 
@@ -430,16 +415,18 @@ inline uint32_t three_byte_jis0208_bytes(uint32_t word, const Jis0208RunTable* t
 // Returned by encode_jis0208_run when memory runs out.
 constexpr size_t kRunOutOfMemory = SIZE_MAX;
 
-// Writes the character of row and cell `bytes` (three_byte_jis0208_bytes)
-// at `o`, after ESC $ B when `after_byte` is 1, and after it ESC ( B and the
+// Writes the character of index jis0208 `entry` (row and cell plus one) at
+// `o`, after ESC $ B when `after_byte` is 1, and after it ESC ( B and the
 // byte after the character in `word`, which the next store overwrites
 // unless that byte is ASCII and taken. Returns where the row and cell went.
 // Stores nine bytes at most. The escapes go out as constants, each stored
-// whole and partly overwritten by what follows it.
-inline uint8_t* put_character(uint32_t bytes, uint32_t word, uint32_t after_byte, uint8_t* o) {
+// whole and partly overwritten by what follows it, so that only the row and
+// cell are computed.
+inline uint8_t* put_character(uint32_t entry, uint32_t word, uint32_t after_byte, uint8_t* o) {
   store_le32(kToJis0208, o);
   o += 3 * after_byte;
-  store_le16(static_cast<uint16_t>(bytes), o);
+  // The row and cell bytes as they go out, the row first.
+  store_le16(static_cast<uint16_t>(static_cast<uint16_t>(entry << 8 | entry >> 8) + 0x2020u), o);
   store_le32(kToAscii, o + 2);
   o[5] = static_cast<uint8_t>(word >> 24);
   return o;
@@ -475,7 +462,7 @@ inline uint8_t* put_character(uint32_t bytes, uint32_t word, uint32_t after_byte
 size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter& writer, bool& ascii) {
   constexpr size_t kStretchRoom = 9 + 1;
   // Asked for once a run, not once a character.
-  const Jis0208RunTable* const table = jis0208_run_table();
+  const uint16_t* const starts = jis0208_block_starts();
   ascii = false;
   if (size - pos < 4) return pos;
   const uint8_t* p = in + pos;
@@ -496,17 +483,17 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
       if (p < two_end) {
         const uint64_t bytes = load_le64(p);
         const uint32_t word = static_cast<uint32_t>(bytes);
-        const uint32_t pair = three_byte_jis0208_bytes(word, table);
-        if (pair != 0 && !kIsControl[word >> 24]) {
+        const uint32_t entry = three_byte_jis0208_entry(word, starts);
+        if (entry != 0 && !kIsControl[word >> 24]) {
           const uint32_t taken = ~word >> 31;  // 1 when the byte after it is ASCII
           // The second character starts after that byte when it is taken.
           const uint32_t second = static_cast<uint32_t>(taken != 0 ? bytes >> 32 : bytes >> 24);
-          const uint32_t second_pair = three_byte_jis0208_bytes(second, table);
-          o = put_character(pair, word, after_byte, o) + 2 + 4 * taken;
+          const uint32_t second_entry = three_byte_jis0208_entry(second, starts);
+          o = put_character(entry, word, after_byte, o) + 2 + 4 * taken;
           p += 3 + taken;
           after_byte = taken;
           // Anything else there is for the next step.
-          if (second_pair == 0 || kIsControl[second >> 24]) {
+          if (second_entry == 0 || kIsControl[second >> 24]) {
 #if defined(__SSE2__)
             if (taken != 0 && stop - p >= 12) {
               const uint32_t plain = copy_ascii_bytes(p, o);
@@ -517,20 +504,20 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
             continue;
           }
           const uint32_t second_taken = ~second >> 31;
-          o = put_character(second_pair, second, after_byte, o) + 2 + 4 * second_taken;
+          o = put_character(second_entry, second, after_byte, o) + 2 + 4 * second_taken;
           p += 3 + second_taken;
           after_byte = second_taken;
           continue;
         }
       }
       const uint32_t word = load_le32(p);
-      const uint32_t pair = three_byte_jis0208_bytes(word, table);
-      if (pair == 0) {
+      const uint32_t entry = three_byte_jis0208_entry(word, starts);
+      if (entry == 0) {
         // An ASCII byte before a character, where the run begins in the
         // JIS X 0208 state: ESC ( B and the byte, the character next time.
         const uint32_t first = word & 0xFFu;
         if (after_byte == 0 && first < 0x80 && !is_iso_2022_jp_control(first) &&
-            three_byte_jis0208_bytes(word >> 8, table) != 0) {
+            three_byte_jis0208_entry(word >> 8, starts) != 0) {
           store_le32(kToAscii | first << 24, o);
           o += 4;
           p += 1;
@@ -552,7 +539,7 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
         stopped = true;
         break;
       }
-      o = put_character(pair, word, after_byte, o);
+      o = put_character(entry, word, after_byte, o);
       // SO, SI or ESC: the ASCII state does not write them as themselves.
       if (kIsControl[word >> 24]) {
         o += 2;
