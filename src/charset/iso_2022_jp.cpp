@@ -399,16 +399,11 @@ inline uint32_t three_byte_jis0208_entry(uint32_t word, const uint16_t* starts) 
 #if defined(__SSE2__)
 // Stores the 16 bytes at `p` at `o` and returns how many of them are ASCII
 // other than SO, SI and ESC before anything else: what the ASCII state
-// writes as they are. Out of line, so that the run's steps keep their
-// registers: inline, the step took 1.11 times as long.
+// writes as they are (copy_iso_2022_jp_run over 16 bytes, one chunk of its
+// vector loop). Out of line, so that the run's steps keep their registers:
+// inline, the step took 1.11 times as long.
 [[gnu::noinline]] uint32_t copy_ascii_bytes(const uint8_t* p, uint8_t* o) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // SO and SI are 0x0E and 0x0F.
-  const __m128i controls = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x0F)),
-                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x1B)));
-  const uint32_t others = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(bytes, controls)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
-  return static_cast<uint32_t>(std::countr_zero(others | 0x10000u));
+  return static_cast<uint32_t>(copy_iso_2022_jp_run(p, 16, o));
 }
 #endif
 
