@@ -456,6 +456,11 @@ inline uint8_t* put_character(uint32_t entry, uint32_t word, uint32_t after_byte
 // after it holds 3 * 12 + 9 bytes there.
 size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter& writer, bool& ascii) {
   constexpr size_t kStretchRoom = 9 + 1;
+#if defined(__SSE2__)
+  // Input bytes left before `stop` for copy_ascii_bytes' store of 16: the
+  // room there holds 3 * 12 + 9 bytes, and the input 16 readable bytes.
+  constexpr ptrdiff_t kAsciiStoreLeft = 12;
+#endif
   // Asked for once a run, not once a character.
   const uint16_t* const starts = jis0208_block_starts();
   ascii = false;
@@ -490,7 +495,7 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
           // Anything else there is for the next step.
           if (second_entry == 0 || kIsControl[second >> 24]) {
 #if defined(__SSE2__)
-            if (taken != 0 && stop - p >= 12) {
+            if (taken != 0 && stop - p >= kAsciiStoreLeft) {
               const uint32_t plain = copy_ascii_bytes(p, o);
               o += plain;
               p += plain;
@@ -522,7 +527,7 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
 #if defined(__SSE2__)
         // The ASCII bytes after a byte taken; the next step takes the
         // character after them, after ESC $ B.
-        if (after_byte != 0 && stop - p >= 12) {
+        if (after_byte != 0 && stop - p >= kAsciiStoreLeft) {
           const uint32_t plain = copy_ascii_bytes(p, o);
           if (plain != 0) {
             o += plain;
