@@ -19,6 +19,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { roundOrders } from './rounds.mjs';
 import { CASES, DISTINCT_TEXTS, makeTexts, referenceBytes } from './texts.mjs';
 
 const require = createRequire(import.meta.url);
@@ -62,17 +63,16 @@ const median = (xs) => {
   return s.length % 2 ? s[h] : (s[h - 1] + s[h]) / 2;
 };
 
-// Every competitor on the same inputs in interleaved rounds (the order
-// rotates and reverses each round); the median ns per call of each.
+// Every competitor on the same inputs in interleaved rounds (in a new order
+// each round, rounds.mjs); the median ns per call of each.
 function measure(competitors, inputs) {
   // Whole turns through the inputs, about 800 calls.
   const n = inputs.length * Math.ceil(800 / inputs.length);
   const entries = competitors.map(([name, fn]) => ({ name, fn, samples: [] }));
   for (const e of entries) batch(e.fn, inputs, n);
+  const orderOf = roundOrders();
   for (let r = 0; r < opts.rounds; ++r) {
-    const order = entries.map((_, i) => entries[(i + r) % entries.length]);
-    if (r % 2) order.reverse();
-    for (const e of order) e.samples.push(batch(e.fn, inputs, n));
+    for (const e of orderOf(entries)) e.samples.push(batch(e.fn, inputs, n));
   }
   return Object.fromEntries(entries.map((e) => [e.name, median(e.samples)]));
 }

@@ -38,6 +38,7 @@ import path from 'node:path';
 import { execFileSync, spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { roundOrders } from './rounds.mjs';
 import { target } from './targets.mjs';
 import { DISTINCT_TEXTS, SIZES, materials, referenceEncode } from './texts.mjs';
 
@@ -161,15 +162,15 @@ function timeNs(fn, n) {
   return samples.sort((a, b) => a - b)[3];
 }
 
-// Median ns per call of each of `fns`, timed in 21 interleaved rounds (the
-// order reversed every other round) so that the machine's noise hits them
+// Median ns per call of each of `fns`, timed in 21 interleaved rounds (in a
+// new order each round, rounds.mjs) so that the machine's noise hits them
 // alike.
 function timeTogether(fns, n) {
   for (const fn of fns) loop(fn, n);
   const samples = fns.map(() => []);
+  const orderOf = roundOrders();
   for (let r = 0; r < 21; ++r) {
-    const order = r % 2 ? [...fns.keys()].reverse() : [...fns.keys()];
-    for (const k of order) {
+    for (const k of orderOf([...fns.keys()])) {
       const t0 = process.hrtime.bigint();
       loop(fns[k], n);
       samples[k].push(Number(process.hrtime.bigint() - t0) / n);

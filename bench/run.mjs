@@ -36,6 +36,7 @@ import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { CASES, DISTINCT_TEXTS, SIZES, TRANSCODES, materials, referenceEncode, referenceNote } from './texts.mjs';
 import { renderChart } from './chart.mjs';
+import { roundOrders } from './rounds.mjs';
 
 const require = createRequire(import.meta.url);
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -332,11 +333,10 @@ function measureRow(row, rounds, batchMs) {
     e.n = calibrate(e.run, e.fn, batchMs);
     e.run(e.fn, e.n);
   }
-  // Rotating and alternating the order puts every competitor at every place.
+  // A new order each round (rounds.mjs).
+  const orderOf = roundOrders();
   for (let r = 0; r < rounds; ++r) {
-    const order = entries.map((_, i) => entries[(i + r) % entries.length]);
-    if (r % 2) order.reverse();
-    for (const e of order) e.samples.push(e.run(e.fn, e.n));
+    for (const e of orderOf(entries)) e.samples.push(e.run(e.fn, e.n));
   }
   const result = {};
   for (const e of entries) {

@@ -222,7 +222,7 @@ export function alphabet(script) {
 }
 
 // mulberry32: small, fast and the same everywhere.
-function prng(seed) {
+export function prng(seed) {
   let a = seed >>> 0;
   return () => {
     a = (a + 0x6D2B79F5) >>> 0;
