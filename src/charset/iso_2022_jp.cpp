@@ -354,45 +354,70 @@ namespace {
 // way of the encoder.
 uint16_t jis0208_pair(uint32_t block, uint32_t low) { return jis::jis0208_row_cell_of_block(block, low, 0x21); }
 
-#if defined(__x86_64__) || defined(__i386__)
-// Where each block's entries start in index jis0208's encode table, by the
-// bits of a three-byte UTF-8 character's first two bytes that hold its
-// block, as three_byte_block reads the block itself; the overlong forms get
-// block 0's start. A character then takes two loads instead of three: the
-// encoder took 0.94 of its time at 1 MiB. 32 KiB, made at the first call.
-struct Jis0208BlockStarts {
-  uint16_t starts[detail::kBlockOfBits.size()];
+// The row and cell bytes of index jis0208's encode entry `entry` (row and
+// cell plus one, 0 for none) as they go out, the row first, in the low 16
+// bits; 0 for none.
+constexpr uint16_t jis0208_out_bytes(uint32_t entry) {
+  return entry == 0 ? 0 : static_cast<uint16_t>(static_cast<uint16_t>(entry << 8 | entry >> 8) + 0x2020u);
+}
 
-  Jis0208BlockStarts() {
+static_assert(jis0208_out_bytes(0x0101u) == 0x2121u && jis0208_out_bytes(0x5E01u) == 0x217Eu);
+
+#if defined(__x86_64__) || defined(__i386__)
+// What the characters of a JIS X 0208 run are looked up in, made at the
+// encoder's first call into zero-filled data:
+// - `starts`: where each block's entries start in index jis0208's encode
+//   table, by the bits of a three-byte UTF-8 character's first two bytes
+//   that hold its block, as three_byte_block reads the block itself; the
+//   overlong forms get block 0's start (32 KiB). A character then takes two
+//   loads instead of three: the encoder took 0.94 of its time at 1 MiB.
+// - `row_cells`: that table's entries as jis0208_out_bytes writes them
+//   (45 KiB), so that a character's bytes go out as they are loaded: the
+//   encoder took 0.96 of its time at 4 KiB and 1 MiB.
+struct Jis0208RunTables {
+  uint16_t starts[detail::kBlockOfBits.size()];
+  uint16_t row_cells[std::size(jis_tables::kJis0208EncodeBlocks)];
+
+  Jis0208RunTables() {
     for (uint32_t bits = 0; bits < std::size(starts); ++bits) {
       starts[bits] = jis_tables::kJis0208EncodeIndex[detail::kBlockOfBits[bits]];
+    }
+    for (size_t i = 0; i < std::size(row_cells); ++i) {
+      row_cells[i] = jis0208_out_bytes(jis_tables::kJis0208EncodeBlocks[i]);
     }
   }
 };
 
-const uint16_t* jis0208_block_starts() {
-  static const Jis0208BlockStarts block_starts;
-  return block_starts.starts;
+const Jis0208RunTables& jis0208_run_tables() {
+  static const Jis0208RunTables tables;
+  return tables;
 }
+
+const uint16_t* jis0208_block_starts() { return jis0208_run_tables().starts; }
+const uint16_t* jis0208_row_cells() { return jis0208_run_tables().row_cells; }
 #else
-// ARM puts the block together from the bytes and looks its start up.
+// ARM puts the block together from the bytes and looks its entry up.
 constexpr const uint16_t* jis0208_block_starts() { return nullptr; }
+constexpr const uint16_t* jis0208_row_cells() { return nullptr; }
 #endif
 
-// The entry of index jis0208's encode table (row and cell plus one, 0 for
-// none) for the three-byte UTF-8 character in the low bytes of `word` (its
-// first byte lowest), 0 when they hold none; `starts` is what
-// jis0208_block_starts() returns. Block 0, where everything else goes, is
-// the table's block of nones.
-inline uint32_t three_byte_jis0208_entry(uint32_t word, const uint16_t* starts) {
+// The row and cell bytes, as jis0208_out_bytes gives them, of index
+// jis0208's character for the three-byte UTF-8 character in the low bytes
+// of `word` (its first byte lowest), 0 when they hold none; `starts` and
+// `row_cells` are what jis0208_block_starts() and jis0208_row_cells()
+// return (two pointers rather than one to the tables: the encoder took 0.98
+// of its time at 1 MiB with one, 0.96 with two). Block 0, where everything
+// else goes, is the table's block of nones.
+inline uint32_t three_byte_jis0208_bytes(uint32_t word, const uint16_t* starts, const uint16_t* row_cells) {
 #if defined(__x86_64__) || defined(__i386__)
   // The bits of block 0 are zeros.
   const uint32_t bits = is_three_byte(word) ? word & 0x3F0Fu : 0;
-  return jis_tables::kJis0208EncodeBlocks[starts[bits] + ((word >> 16) & 0x3Fu)];
+  return row_cells[starts[bits] + ((word >> 16) & 0x3Fu)];
 #else
   static_cast<void>(starts);
-  return lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks, three_byte_block(word),
-                      (word >> 16) & 0x3Fu);
+  static_cast<void>(row_cells);
+  return jis0208_out_bytes(lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks,
+                                        three_byte_block(word), (word >> 16) & 0x3Fu));
 #endif
 }
 
@@ -410,18 +435,17 @@ inline uint32_t three_byte_jis0208_entry(uint32_t word, const uint16_t* starts) 
 // Returned by encode_jis0208_run when memory runs out.
 constexpr size_t kRunOutOfMemory = SIZE_MAX;
 
-// Writes the character of index jis0208 `entry` (row and cell plus one) at
-// `o`, after ESC $ B when `after_byte` is 1, and after it ESC ( B and the
-// byte after the character in `word`, which the next store overwrites
-// unless that byte is ASCII and taken. Returns where the row and cell went.
-// Stores nine bytes at most. The escapes go out as constants, each stored
-// whole and partly overwritten by what follows it, so that only the row and
-// cell are computed.
-inline uint8_t* put_character(uint32_t entry, uint32_t word, uint32_t after_byte, uint8_t* o) {
+// Writes the character whose row and cell bytes are `row_cell` (as
+// three_byte_jis0208_bytes gives them) at `o`, after ESC $ B when
+// `after_byte` is 1, and after it ESC ( B and the byte after the character
+// in `word`, which the next store overwrites unless that byte is ASCII and
+// taken. Returns where the row and cell went. Stores nine bytes at most.
+// The escapes go out as constants, each stored whole and partly overwritten
+// by what follows it, so that nothing is computed.
+inline uint8_t* put_character(uint32_t row_cell, uint32_t word, uint32_t after_byte, uint8_t* o) {
   store_le32(kToJis0208, o);
   o += 3 * after_byte;
-  // The row and cell bytes as they go out, the row first.
-  store_le16(static_cast<uint16_t>(static_cast<uint16_t>(entry << 8 | entry >> 8) + 0x2020u), o);
+  store_le16(static_cast<uint16_t>(row_cell), o);
   store_le32(kToAscii, o + 2);
   o[5] = static_cast<uint8_t>(word >> 24);
   return o;
@@ -463,6 +487,7 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
 #endif
   // Asked for once a run, not once a character.
   const uint16_t* const starts = jis0208_block_starts();
+  const uint16_t* const row_cells = jis0208_row_cells();
   ascii = false;
   if (size - pos < 4) return pos;
   const uint8_t* p = in + pos;
@@ -483,17 +508,17 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
       if (p < two_end) {
         const uint64_t bytes = load_le64(p);
         const uint32_t word = static_cast<uint32_t>(bytes);
-        const uint32_t entry = three_byte_jis0208_entry(word, starts);
-        if (entry != 0 && !kIsControl[word >> 24]) {
+        const uint32_t row_cell = three_byte_jis0208_bytes(word, starts, row_cells);
+        if (row_cell != 0 && !kIsControl[word >> 24]) {
           const uint32_t taken = ~word >> 31;  // 1 when the byte after it is ASCII
           // The second character starts after that byte when it is taken.
           const uint32_t second = static_cast<uint32_t>(taken != 0 ? bytes >> 32 : bytes >> 24);
-          const uint32_t second_entry = three_byte_jis0208_entry(second, starts);
-          o = put_character(entry, word, after_byte, o) + 2 + 4 * taken;
+          const uint32_t second_row_cell = three_byte_jis0208_bytes(second, starts, row_cells);
+          o = put_character(row_cell, word, after_byte, o) + 2 + 4 * taken;
           p += 3 + taken;
           after_byte = taken;
           // Anything else there is for the next step.
-          if (second_entry == 0 || kIsControl[second >> 24]) {
+          if (second_row_cell == 0 || kIsControl[second >> 24]) {
 #if defined(__SSE2__)
             if (taken != 0 && stop - p >= kAsciiStoreLeft) {
               const uint32_t plain = copy_ascii_bytes(p, o);
@@ -504,20 +529,20 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
             continue;
           }
           const uint32_t second_taken = ~second >> 31;
-          o = put_character(second_entry, second, after_byte, o) + 2 + 4 * second_taken;
+          o = put_character(second_row_cell, second, after_byte, o) + 2 + 4 * second_taken;
           p += 3 + second_taken;
           after_byte = second_taken;
           continue;
         }
       }
       const uint32_t word = load_le32(p);
-      const uint32_t entry = three_byte_jis0208_entry(word, starts);
-      if (entry == 0) {
+      const uint32_t row_cell = three_byte_jis0208_bytes(word, starts, row_cells);
+      if (row_cell == 0) {
         // An ASCII byte before a character, where the run begins in the
         // JIS X 0208 state: ESC ( B and the byte, the character next time.
         const uint32_t first = word & 0xFFu;
         if (after_byte == 0 && first < 0x80 && !is_iso_2022_jp_control(first) &&
-            three_byte_jis0208_entry(word >> 8, starts) != 0) {
+            three_byte_jis0208_bytes(word >> 8, starts, row_cells) != 0) {
           store_le32(kToAscii | first << 24, o);
           o += 4;
           p += 1;
@@ -539,7 +564,7 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
         stopped = true;
         break;
       }
-      o = put_character(entry, word, after_byte, o);
+      o = put_character(row_cell, word, after_byte, o);
       // SO, SI or ESC: the ASCII state does not write them as themselves.
       if (kIsControl[word >> 24]) {
         o += 2;
