@@ -6,10 +6,10 @@
 // ArrayBuffers meanwhile. A fixed rotation, reversed every other round, put
 // the same two competitors after `copy` in half the rounds, strictcodec
 // among them, and their medians landed on either speed: the 4 KiB
-// ISO-2022-JP encode read 11.6 to 21.2 µs in four of seven runs, an
-// identical copy of the addon 11.3 to 11.5 µs in the same rounds. Shuffled,
-// each competitor comes after each other one about as often, and nine runs
-// of that row read the two copies within 1% of each other.
+// ISO-2022-JP encode read 13.5 to 21.2 µs in six of ten runs, an
+// identical copy of the addon 11.2 to 11.5 µs in the same rounds of every
+// run. Shuffled, each competitor comes after each other one about as often,
+// and nine runs of that row read the two copies within 1% of each other.
 import { prng } from './texts.mjs';
 
 // A function giving each call a new order of `items`.
