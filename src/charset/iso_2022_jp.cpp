@@ -354,14 +354,11 @@ namespace {
 // way of the encoder.
 uint16_t jis0208_pair(uint32_t block, uint32_t low) { return jis::jis0208_row_cell_of_block(block, low, 0x21); }
 
-// The row and cell bytes of index jis0208's encode entry `entry` (row and
-// cell plus one, 0 for none) as they go out, the row first, in the low 16
-// bits; 0 for none.
-constexpr uint16_t jis0208_out_bytes(uint32_t entry) {
-  return entry == 0 ? 0 : static_cast<uint16_t>(static_cast<uint16_t>(entry << 8 | entry >> 8) + 0x2020u);
-}
+// The row and cell bytes as jis0208_pair gives them (row << 8 | cell, 0
+// for none) in the order they go out: the row in the low byte.
+constexpr uint16_t out_order(uint16_t row_cell) { return static_cast<uint16_t>(row_cell << 8 | row_cell >> 8); }
 
-static_assert(jis0208_out_bytes(0x0101u) == 0x2121u && jis0208_out_bytes(0x5E01u) == 0x217Eu);
+static_assert(out_order(jis::jis0208_row_cell_of_entry(0x5E01u, 0x21)) == 0x217Eu);
 
 #if defined(__x86_64__) || defined(__i386__)
 // What the characters of a JIS X 0208 run are looked up in, made at the
@@ -371,7 +368,7 @@ static_assert(jis0208_out_bytes(0x0101u) == 0x2121u && jis0208_out_bytes(0x5E01u
 //   that hold its block, as three_byte_block reads the block itself; the
 //   overlong forms get block 0's start (32 KiB). A character then takes two
 //   loads instead of three: the encoder took 0.94 of its time at 1 MiB.
-// - `row_cells`: that table's entries as jis0208_out_bytes writes them
+// - `row_cells`: that table's entries as row and cell bytes in out_order
 //   (45 KiB), so that a character's bytes go out as they are loaded: the
 //   encoder took 0.96 of its time at 4 KiB and 1 MiB.
 struct Jis0208RunTables {
@@ -383,7 +380,7 @@ struct Jis0208RunTables {
       starts[bits] = jis_tables::kJis0208EncodeIndex[detail::kBlockOfBits[bits]];
     }
     for (size_t i = 0; i < std::size(row_cells); ++i) {
-      row_cells[i] = jis0208_out_bytes(jis_tables::kJis0208EncodeBlocks[i]);
+      row_cells[i] = out_order(jis::jis0208_row_cell_of_entry(jis_tables::kJis0208EncodeBlocks[i], 0x21));
     }
   }
 };
@@ -401,13 +398,13 @@ constexpr const uint16_t* jis0208_block_starts() { return nullptr; }
 constexpr const uint16_t* jis0208_row_cells() { return nullptr; }
 #endif
 
-// The row and cell bytes, as jis0208_out_bytes gives them, of index
-// jis0208's character for the three-byte UTF-8 character in the low bytes
-// of `word` (its first byte lowest), 0 when they hold none; `starts` and
-// `row_cells` are what jis0208_block_starts() and jis0208_row_cells()
-// return (two pointers rather than one to the tables: the encoder took 0.98
-// of its time at 1 MiB with one, 0.96 with two). Block 0, where everything
-// else goes, is the table's block of nones.
+// The row and cell bytes, in out_order, of index jis0208's character for
+// the three-byte UTF-8 character in the low bytes of `word` (its first byte
+// lowest), 0 when they hold none; `starts` and `row_cells` are what
+// jis0208_block_starts() and jis0208_row_cells() return (two pointers
+// rather than one to the tables: the encoder took 0.98 of its time at
+// 1 MiB with one, 0.96 with two). Block 0, where everything else goes, is
+// the table's block of nones.
 inline uint32_t three_byte_jis0208_bytes(uint32_t word, const uint16_t* starts, const uint16_t* row_cells) {
 #if defined(__x86_64__) || defined(__i386__)
   // The bits of block 0 are zeros.
@@ -416,8 +413,7 @@ inline uint32_t three_byte_jis0208_bytes(uint32_t word, const uint16_t* starts, 
 #else
   static_cast<void>(starts);
   static_cast<void>(row_cells);
-  return jis0208_out_bytes(lookup_block(jis_tables::kJis0208EncodeIndex, jis_tables::kJis0208EncodeBlocks,
-                                        three_byte_block(word), (word >> 16) & 0x3Fu));
+  return out_order(jis0208_pair(three_byte_block(word), (word >> 16) & 0x3Fu));
 #endif
 }
 

@@ -58,7 +58,7 @@ inline uint16_t shift_jis_bytes_of_block(uint32_t block, uint32_t low) {
 // (`first` 0xA1) and ISO-2022-JP (`first` 0x21) encoders, lead << 8 | trail,
 // lead being pointer / 94 + `first` and trail pointer % 94 + `first`; 0 when
 // it has no pointer. The table holds row and cell plus one, 0 for none.
-inline uint16_t jis0208_row_cell_of_entry(uint32_t entry, uint32_t first) {
+constexpr uint16_t jis0208_row_cell_of_entry(uint32_t entry, uint32_t first) {
   return entry == 0 ? 0 : static_cast<uint16_t>(entry + (first - 1) * 0x101u);
 }
 
