@@ -161,11 +161,13 @@ test('a large input decodes in one piece, and one bad byte at its end still fail
 // Small results are made in the call's stack storage, larger ones on the
 // heap: inputs on both sides of where that changes, for a text that is its
 // own UTF-8 (copied) and for texts the decoders write (three bytes per byte
-// at most: Cyrillic letters, kana, a bad byte at the end).
+// at most: Cyrillic letters, kana, a bad byte at the end; UTF-16, whose
+// three bytes per unit fit in the storage for twice the input).
 test('inputs around the size where the result leaves stack storage decode whole', () => {
   const cyrillic = new TextDecoder('windows-1251');
   const shiftJis = new TextDecoder('shift_jis');
-  for (const size of [4094, 4095, 4096, 4097, 12290, 12291, 12292]) {
+  const utf16 = new TextDecoder('utf-16le');
+  for (const size of [4094, 4095, 4096, 4097, 8192, 8194, 12290, 12291, 12292]) {
     const utf8 = Buffer.alloc(size, 'д');
     if (utf8[size - 1] === 0xD0) utf8[size - 1] = 0x21;
     assert.equal(decode(utf8, 'utf-8'), utf8.toString('utf8'), `utf-8 ${size}`);
@@ -173,6 +175,10 @@ test('inputs around the size where the result leaves stack storage decode whole'
     assert.equal(decode(letters, 'windows-1251'), cyrillic.decode(letters), `windows-1251 ${size}`);
     const kana = Buffer.alloc(size, 0xB1);  // half-width katakana: three bytes of UTF-8 from one
     assert.equal(decode(kana, 'shift_jis'), shiftJis.decode(kana), `shift_jis ${size}`);
+    if (size % 2 === 0) {
+      const units = Buffer.alloc(size, '\u3042', 'utf16le');  // three bytes of UTF-8 per unit
+      assert.equal(decode(units, 'utf-16le'), utf16.decode(units), `utf-16le ${size}`);
+    }
     const broken = Buffer.concat([letters.subarray(1), bytes('D2')]);  // no code point in windows-1253
     assertThrowsCode(() => decode(broken, 'windows-1253'), 'InvalidArg', malformed('windows-1253'));
   }

@@ -63,6 +63,19 @@ Converted decode(EncodingHandle encoding, std::span<const uint8_t> bytes, std::s
   return decode_to_utf8(encoding, bytes, room);
 }
 
+CodecResult decode_in_room(EncodingHandle encoding, std::span<const uint8_t> bytes, uint8_t* room) {
+  if (std::optional<Bom> bom = sniff_bom(bytes)) {
+    encoding = bom->encoding;
+    bytes = bytes.subspan(bom->length);
+  }
+  const size_t family = static_cast<size_t>(encoding->family);
+  const size_t prefix = kFamilyColumn<&FamilyCodec::as_is_prefix>[family](bytes.data(), bytes.size());
+  if (prefix != 0) std::memcpy(room, bytes.data(), prefix);
+  if (prefix == bytes.size()) return {prefix, Outcome::Complete};
+  CodecResult decoded = kFamilyColumn<&FamilyCodec::decode>[family](*encoding, bytes.subspan(prefix), room + prefix);
+  return {prefix + decoded.written, decoded.outcome};
+}
+
 Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> text) {
   EncodingHandle output = output_encoding(encoding);
   const size_t family = static_cast<size_t>(output->family);

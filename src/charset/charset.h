@@ -101,6 +101,11 @@ Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input
 // `encoding` and is dropped; the rest is decoded as decode_to_utf8 does.
 Converted decode(EncodingHandle encoding, std::span<const uint8_t> bytes, std::span<uint8_t> room = {});
 
+// Decodes as decode does, always into `room`, which holds
+// decode_capacity(bytes.size()) bytes: a text that decodes as itself is
+// copied there. The written count is the text's length.
+CodecResult decode_in_room(EncodingHandle encoding, std::span<const uint8_t> bytes, uint8_t* room);
+
 // Encodes UTF-8 `text` with the encoding's output encoding. Code points
 // without a representation are written as HTML decimal character references
 // and make the outcome Unmappable. When the output encoding is UTF-8 the

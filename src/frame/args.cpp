@@ -167,18 +167,29 @@ AddonError describe_value(napi_env env, napi_value value, std::string_view openi
   return make_error(status_from_napi(refused), std::move(message));
 }
 
+// The text is filled in where the caller keeps the result, so its inline
+// bytes are not copied on the way out.
 Result<ArgText> take_text_at(napi_env env, napi_value value, int depth) {
+  Result<ArgText> result(std::in_place);
   size_t length = 0;
   napi_status status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
-  if (status != napi_ok) return describe_value(env, value, "Failed to convert JavaScript value `", status, depth);
-  if (length == SIZE_MAX) return make_error(ErrorStatus::GenericFailure, "Out of memory");
-  ArgText text;
-  if (!text.allocate(length + 1)) return make_error(ErrorStatus::GenericFailure, "Out of memory");
+  if (status != napi_ok) {
+    result.fail_with(describe_value(env, value, "Failed to convert JavaScript value `", status, depth));
+    return result;
+  }
+  ArgText& text = *result;
+  if (length == SIZE_MAX || !text.allocate(length + 1)) {
+    result.fail_with(make_error(ErrorStatus::GenericFailure, "Out of memory"));
+    return result;
+  }
   size_t written = 0;
   status = napi_get_value_string_utf8(env, value, text.storage(), length + 1, &written);
-  if (status != napi_ok) return describe_value(env, value, "Failed to convert napi `", status, depth);
+  if (status != napi_ok) {
+    result.fail_with(describe_value(env, value, "Failed to convert napi `", status, depth));
+    return result;
+  }
   text.set_length(written);
-  return text;
+  return result;
 }
 
 const char kEmptyText[1] = {0};
@@ -212,8 +223,9 @@ Result<ByteView> take_byte_view(napi_env env, napi_value value) {
     std::string_view name = code < std::size(kTypedArrayNames) ? kTypedArrayNames[code] : "Unknown";
     return make_error(ErrorStatus::InvalidArg, "Expected Uint8Array, got " + std::string(name) + "Array");
   }
-  // The host's pointer already includes the byte offset.
-  return ByteView(std::move(reference), static_cast<const uint8_t*>(data), length);
+  // The host's pointer already includes the byte offset. The view is made
+  // where the caller keeps the result.
+  return Result<ByteView>(std::in_place, std::move(reference), static_cast<const uint8_t*>(data), length);
 }
 
 Result<ArgText> take_text(napi_env env, napi_value value) { return take_text_at(env, value, 0); }

@@ -100,6 +100,17 @@ class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}
   Result(AddonError error) : error_(std::move(error)) {}
+  // The value made in place, where the caller keeps the result: for a value
+  // that is costly to move, filled in through operator* and returned as
+  // this one object on every path.
+  template <class... Args>
+  explicit Result(std::in_place_t, Args&&... args) : value_(std::in_place, std::forward<Args>(args)...) {}
+
+  // Replaces the value with an error.
+  void fail_with(AddonError error) {
+    value_.reset();
+    error_.emplace(std::move(error));
+  }
 
   explicit operator bool() const { return value_.has_value(); }
   T& operator*() { return *value_; }

@@ -119,5 +119,36 @@ TEST(Sizes, DecodingWithinARoomMatchesDecodingAlone) {
   }
 }
 
+// Decoding straight into a room of decode_capacity bytes gives what decode
+// gives, byte order mark and all, and stores nothing past that room.
+TEST(Sizes, DecodingInARoomMatchesDecode) {
+  struct Case {
+    const char* label;
+    Bytes input;
+  };
+  const Case cases[] = {
+      {"utf-8", hex("")},
+      {"utf-8", hex("61 62 63")},                   // the input as it is, copied
+      {"utf-8", hex("EF BB BF 61 C3 A9")},          // a BOM, then a view
+      {"utf-8", hex("61 C3 A9 FF")},                // a bad byte after the prefix
+      {"windows-1251", hex("FF FE 41 00 3D D8")},   // a BOM picks UTF-16LE
+      {"windows-1251", hex("E4 E0 20 E4")},
+      {"windows-1253", hex("41 D2")},               // no code point
+      {"shift_jis", hex("61 B1 B2 B3")},            // three bytes of UTF-8 per byte
+      {"utf-16be", hex("00")},
+      {"replacement", hex("41 42")},
+      {"iso-2022-jp", hex("41 1B 24 42 30 21")},
+  };
+  for (const Case& c : cases) {
+    const charset::Converted whole = charset::decode(enc(c.label), c.input);
+    const size_t capacity = *decode_capacity(c.input.size());
+    std::vector<uint8_t> room(capacity + 4, 0xA5);
+    const charset::CodecResult in_room = charset::decode_in_room(enc(c.label), c.input, room.data());
+    EXPECT_EQ(to_hex(std::span<const uint8_t>(room.data(), in_room.written)), to_hex(whole.bytes)) << c.label;
+    EXPECT_EQ(in_room.outcome, whole.outcome) << c.label;
+    for (size_t i = capacity; i < room.size(); ++i) EXPECT_EQ(room[i], 0xA5) << c.label << " stored past the room";
+  }
+}
+
 }  // namespace
 }  // namespace strictcodec::test
