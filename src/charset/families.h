@@ -38,8 +38,9 @@ CodecResult decode_utf16(Bytes input, bool big_endian, uint8_t* out);
 CodecResult decode_utf16_plain(Bytes input, bool big_endian, uint8_t* out);
 CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out);
 // Whether the single-byte codecs take their SSSE3 steps here (an x86-64
-// processor that has it): decode_single_byte for windows-1252's text, the
-// encoder for the letters of a table's run, 16 bytes at a time.
+// processor that has it): decode_single_byte for windows-1252's text and
+// for the letters of a table's run, the encoder for those letters, 16 bytes
+// at a time.
 bool latin1_vector_step_available();
 // The byte-at-a-time twin of decode_single_byte, the tests' reference.
 CodecResult decode_single_byte_plain(const SingleByteTable& table, Bytes input, uint8_t* out);

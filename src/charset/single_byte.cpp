@@ -61,19 +61,31 @@ constexpr std::array<Latin1Pack, 256> kLatin1Packs = [] {
   return packs;
 }();
 
-// The UTF-8 of eight bytes of ASCII and 0xA0 to 0xFF in 16-bit lanes: the
-// byte, or C2/C3 and its trail (0x80 | its low six bits), packed by `pack`
-// and stored at `o`; returns where it ends. The store runs to 16 bytes past
-// `o`.
-[[gnu::target("ssse3")]] inline uint8_t* store_latin1_half(__m128i bytes, const Latin1Pack& pack, uint8_t* o) {
+// The UTF-8 of eight bytes in 16-bit lanes, each ASCII or a two-byte
+// character whose code point is the byte plus `offset` (0 for Latin-1's
+// 0xA0 to 0xFF): the byte, or the lead and its trail, packed by `pack` and
+// stored at `o`; returns where it ends. The store runs to 16 bytes past `o`.
+[[gnu::target("ssse3")]] inline uint8_t* store_two_byte_half(__m128i bytes, __m128i offset, const Latin1Pack& pack,
+                                                             uint8_t* o) {
   const __m128i high = _mm_cmpgt_epi16(bytes, _mm_set1_epi16(0x7F));
-  const __m128i lead = _mm_or_si128(_mm_srli_epi16(bytes, 6), _mm_set1_epi16(0xC0));
-  const __m128i trail = _mm_or_si128(_mm_and_si128(bytes, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+  const __m128i cps = _mm_add_epi16(bytes, _mm_and_si128(high, offset));
+  const __m128i lead = _mm_or_si128(_mm_srli_epi16(cps, 6), _mm_set1_epi16(0xC0));
+  const __m128i trail = _mm_or_si128(_mm_and_si128(cps, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
   const __m128i pair = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
   const __m128i lanes = _mm_or_si128(_mm_and_si128(high, pair), _mm_andnot_si128(high, bytes));
   const __m128i utf8 = _mm_shuffle_epi8(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pack.shuffle)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o), utf8);
   return o + pack.length;
+}
+
+// A block of 16 bytes, each ASCII or a two-byte character at the byte plus
+// `offset`, as UTF-8 at `o`; returns where it ends. Stores run 16 bytes past
+// the output.
+[[gnu::target("ssse3")]] inline uint8_t* store_two_byte_block(__m128i bytes, __m128i offset, uint8_t* o) {
+  const auto high = static_cast<uint32_t>(_mm_movemask_epi8(bytes));
+  const __m128i zero = _mm_setzero_si128();
+  o = store_two_byte_half(_mm_unpacklo_epi8(bytes, zero), offset, kLatin1Packs[high & 0xFFu], o);
+  return store_two_byte_half(_mm_unpackhi_epi8(bytes, zero), offset, kLatin1Packs[high >> 8], o);
 }
 
 // Blocks of 16 bytes of windows-1252 from `in` while they hold ASCII and
@@ -88,12 +100,40 @@ constexpr std::array<Latin1Pack, 256> kLatin1Packs = [] {
   size_t pos = 0;
   while (size - pos >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
-    const auto high = static_cast<uint32_t>(_mm_movemask_epi8(bytes));
     // 0x80 to 0x9F are -128 to -97 as signed bytes.
     if (_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-96))) != 0) break;
-    const __m128i zero = _mm_setzero_si128();
-    o = store_latin1_half(_mm_unpacklo_epi8(bytes, zero), kLatin1Packs[high & 0xFFu], o);
-    o = store_latin1_half(_mm_unpackhi_epi8(bytes, zero), kLatin1Packs[high >> 8], o);
+    o = store_two_byte_block(bytes, _mm_setzero_si128(), o);
+    pos += 16;
+  }
+  output = o;
+  return pos;
+}
+
+// The shortest input that takes run_decode_blocks. Within a call from
+// JavaScript its shuffles' table is mostly out of the cache, and a 32-byte
+// text, two blocks, took longer that way than through the byte table.
+constexpr size_t kRunBlocksFrom = 128;
+
+// Blocks of 16 bytes from `in` while they hold ASCII and the bytes of the
+// table's run only (the letters of Cyrillic or Greek text), whose code
+// points are the byte plus the run's offset; as latin1_blocks otherwise.
+[[gnu::target("ssse3")]] size_t run_decode_blocks(const SingleByteTable& table, const uint8_t* in, size_t size,
+                                                 uint8_t*& output) {
+  uint8_t* o = output;
+  size_t pos = 0;
+  // A byte is in the run when it less the run's first byte, wrapping, is
+  // at most the run's length less one.
+  const auto first = static_cast<uint8_t>(table.run_first - table.run_offset);
+  const __m128i first_byte = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i span = _mm_set1_epi8(static_cast<char>(table.run_last - table.run_first));
+  const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(table.run_offset));
+  while (size - pos >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
+    const __m128i from_first = _mm_sub_epi8(bytes, first_byte);
+    const __m128i in_run = _mm_cmpeq_epi8(_mm_min_epu8(from_first, span), from_first);
+    const __m128i ascii = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1));
+    if (_mm_movemask_epi8(_mm_or_si128(in_run, ascii)) != 0xFFFF) break;
+    o = store_two_byte_block(bytes, offset, o);
     pos += 16;
   }
   output = o;
@@ -190,8 +230,11 @@ constexpr std::array<KeptBytes, 256> kKeptBytes = [] {
 // does. The table takes eight bytes at a time while they hold three or more
 // non-ASCII bytes; fewer go through it one by one, and copy_ascii takes the
 // ASCII runs, so Western text (ASCII with a letter here and there) stays in
-// its runs. A store may run three bytes past the bytes written, within the
-// room (three per input byte so far).
+// its runs. With SSSE3, blocks of 16 bytes of ASCII and letters whose UTF-8
+// follows from the byte (windows-1252's 0xA0 to 0xFF, the run of a Cyrillic
+// or Greek table) take vector steps. A store may run three bytes past the
+// bytes written, within the room (three per input byte so far), and a
+// vector step's 16 past the block's output.
 CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_t* out) {
   const uint8_t* in = input.data();
   const size_t size = input.size();
@@ -212,6 +255,16 @@ CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_
   if (table.latin1_upper && kHasSsse3) {
     while (size - pos >= 16) {
       pos += latin1_blocks(in + pos, size - pos, o);
+      if (size - pos < 16) break;
+      for (size_t k = 0; k < 16; ++k) step(in[pos + k]);
+      pos += 16;
+    }
+  } else if (table.letters_in_runs && table.run_first <= table.run_last && size >= kRunBlocksFrom && kHasSsse3) {
+    // The same for the letters of the table's run: a block with anything
+    // else (punctuation beyond ASCII, letters outside the run) goes through
+    // the table.
+    while (size - pos >= 16) {
+      pos += run_decode_blocks(table, in + pos, size - pos, o);
       if (size - pos < 16) break;
       for (size_t k = 0; k < 16; ++k) step(in[pos + k]);
       pos += 16;

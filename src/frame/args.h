@@ -27,12 +27,18 @@ struct CallArgs {
 
 Result<napi_value> fetch_call_args_into(napi_env env, napi_callback_info info, napi_value* slots, size_t count);
 
+// The arguments are written where the caller keeps the result, and read
+// from there: copied out at once, as the host's separate stores, they would
+// wait for those stores to complete.
 template <size_t N>
 Result<CallArgs<N>> fetch_call_args(napi_env env, napi_callback_info info) {
-  CallArgs<N> call{env, {}, nullptr};
-  Result<napi_value> receiver = fetch_call_args_into(env, info, call.args.data(), N);
-  if (!receiver) return receiver.take_error();
-  call.receiver = *receiver;
+  Result<CallArgs<N>> call(std::in_place, CallArgs<N>{env, {}, nullptr});
+  Result<napi_value> receiver = fetch_call_args_into(env, info, call->args.data(), N);
+  if (!receiver) {
+    call.fail_with(receiver.take_error());
+    return call;
+  }
+  call->receiver = *receiver;
   return call;
 }
 

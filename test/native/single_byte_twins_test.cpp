@@ -112,6 +112,48 @@ TEST(SingleByteTwins, DecoderMatchesPlainDecoderOnSparseLetters) {
   }
 }
 
+// The vector step for the letters of a table's run (SSSE3 on x86-64, for
+// inputs of 128 bytes and more), in every table that takes it: words of run
+// letters and ASCII with every high byte (those outside the run leave the
+// step, the run's ends stay in it) at places across the first blocks,
+// behind 0 to 15 bytes of ASCII, cut off near the blocks' ends and just
+// short of the length where the step begins.
+TEST(SingleByteTwins, RunVectorStepMatchesPlainDecoder) {
+  if (!charset::latin1_vector_step_available()) GTEST_SKIP() << "no SSSE3 step on this processor or target";
+  size_t tables = 0;
+  for (charset::EncodingHandle e : single_byte_encodings()) {
+    const charset::SingleByteTable& table = *e->single_byte;
+    if (!table.letters_in_runs || table.run_first > table.run_last) continue;
+    ++tables;
+    const uint32_t first = table.run_first - table.run_offset;
+    const uint32_t span = table.run_last - table.run_first;
+    Bytes body;
+    for (uint32_t k = 0; body.size() < 160; ++k) {
+      body.push_back(static_cast<uint8_t>(first + (k * 7) % (span + 1)));
+      if (k % 5 == 4) body.push_back(k % 3 == 0 ? '.' : ' ');
+    }
+    for (int high = 0x80; high < 0x100; ++high) {
+      for (size_t at = 0; at < 40; at += 3) {
+        Bytes changed = body;
+        changed[at] = static_cast<uint8_t>(high);
+        for (size_t pad = 0; pad < 16; pad += 5) {
+          Bytes input(pad, 'a');
+          input.insert(input.end(), changed.begin(), changed.end());
+          for (size_t length : {input.size(), size_t{127}, size_t{128}, size_t{129}, size_t{143}, size_t{145}}) {
+            const Bytes cut(input.begin(), input.begin() + std::min(length, input.size()));
+            const Decoded fast = decode_within_capacity(charset::decode_single_byte, table, cut);
+            const Decoded plain = decode_within_capacity(charset::decode_single_byte_plain, table, cut);
+            ASSERT_TRUE(fast == plain) << e->name << " [" << to_hex(cut) << "]: " << to_hex(as_bytes(fast.text))
+                                       << ", plain " << to_hex(as_bytes(plain.text));
+          }
+        }
+      }
+    }
+  }
+  // windows-1251 and windows-1253 at least, the texts of the benchmarks.
+  EXPECT_GE(tables, 2u);
+}
+
 // windows-1252's vector step (SSSE3 on x86-64): Western text with every byte
 // 0xA0 to 0xFF and every byte 0x80 to 0x9F (which leave the step) at every
 // place of a block, behind 0 to 15 bytes of ASCII, cut off at every length
