@@ -23,11 +23,27 @@
 // length, then its bytes into zero-filled storage: on the stack when short)
 // and dropped before the result is made; a label left out is not read.
 //
+// Built a second time with the converter, as strictcodec_least.node, it
+// also has
+//
+//   decode(bytes, label)
+//                  string()'s calls around the library's label resolution
+//                  and decoder, the text decoded into stack storage, and
+//                  nothing else: no checks beyond the calls' own, no
+//                  messages of the library's. Timed beside decode (run.mjs
+//                  --baseline least=...), it is the least a decode call with
+//                  this converter takes, inputs up to 4 KiB
+//
 // Not part of the package. A failing call throws a plain Error.
 #include <node_api.h>
 
 #include <cstdlib>
 #include <cstring>
+
+#if defined(STRICTCODEC_FLOOR_CONVERTER)
+#include "charset/charset.h"
+#include "charset/families.h"
+#endif
 
 namespace {
 
@@ -165,6 +181,42 @@ napi_value buffer(napi_env env, napi_callback_info info) {
   return copied_buffer(env, copy, length);
 }
 
+#if defined(STRICTCODEC_FLOOR_CONVERTER)
+napi_value decode(napi_env env, napi_callback_info info) {
+  namespace charset = strictcodec::charset;
+  constexpr size_t kLongest = 4096;
+  Args args;
+  Bytes bytes;
+  if (!fetch_args(env, info, 2, args) || args.given < 2 || !take_bytes(env, args.values[0], bytes)) {
+    return fail(env, "least: decode() takes a Uint8Array and a label");
+  }
+  // The label as the library reads it: its length, then its bytes into
+  // zero-filled storage on the stack.
+  char label[48];
+  size_t length = 0;
+  size_t copied = 0;
+  bool read = napi_get_value_string_utf8(env, args.values[1], nullptr, 0, &length) == napi_ok && length < sizeof label;
+  if (read) {
+    std::memset(label, 0, sizeof label);
+    read = napi_get_value_string_utf8(env, args.values[1], label, length + 1, &copied) == napi_ok;
+  }
+  charset::EncodingHandle encoding = read ? charset::resolve_label({label, copied}) : nullptr;
+  uint8_t room[3 * kLongest + 3];
+  charset::CodecResult decoded{0, charset::Outcome::Complete};
+  const bool fits = bytes.length <= kLongest;
+  if (encoding != nullptr && fits) {
+    decoded = charset::decode_in_room(encoding, {static_cast<const uint8_t*>(bytes.data), bytes.length}, room);
+  }
+  release_bytes(env, bytes);
+  if (encoding == nullptr) return fail(env, "least: no such label");
+  if (!fits) return fail(env, "least: inputs up to 4 KiB only");
+  if (decoded.outcome != charset::Outcome::Complete) return fail(env, "least: malformed input");
+  napi_value result = nullptr;
+  napi_status status = napi_create_string_utf8(env, reinterpret_cast<const char*>(room), decoded.written, &result);
+  return status == napi_ok ? result : fail(env, "least: napi_create_string_utf8 failed");
+}
+#endif
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(napi_env env,
@@ -173,6 +225,9 @@ extern "C" __attribute__((visibility("default"))) napi_value napi_register_modul
       {"string", nullptr, string, nullptr, nullptr, nullptr, napi_enumerable, nullptr},
       {"text", nullptr, text, nullptr, nullptr, nullptr, napi_enumerable, nullptr},
       {"buffer", nullptr, buffer, nullptr, nullptr, nullptr, napi_enumerable, nullptr},
+#if defined(STRICTCODEC_FLOOR_CONVERTER)
+      {"decode", nullptr, decode, nullptr, nullptr, nullptr, napi_enumerable, nullptr},
+#endif
   };
   napi_define_properties(env, exports, sizeof properties / sizeof properties[0], properties);
   return exports;
