@@ -21,12 +21,6 @@ static_assert(std::size(kValueTypeNames) == 9 && std::size(kTypedArrayNames) == 
 constexpr int kMaxNameDepth = 16;
 constexpr size_t kMaxCauseDepth = 32;
 
-AddonError host_error(napi_status status, std::string_view message) {
-  return make_error(status_from_napi(status), std::string(message));
-}
-
-Result<ArgText> take_text_at(napi_env env, napi_value value, int depth);
-
 // The UTF-8 text of a primitive coerced to a string.
 Result<std::string> coerced_text(napi_env env, napi_value value) {
   napi_value string = nullptr;
@@ -128,6 +122,18 @@ Result<std::string> describe_function(napi_env env, napi_value value, int depth)
   return "function " + name + "(..) ";
 }
 
+}  // namespace
+
+AddonError host_error(napi_status status, std::string_view message) {
+  return make_error(status_from_napi(status), std::string(message));
+}
+
+AddonError typed_array_refused(napi_typedarray_type type) {
+  auto code = static_cast<uint32_t>(type);
+  std::string_view name = code < std::size(kTypedArrayNames) ? kTypedArrayNames[code] : "Unknown";
+  return make_error(ErrorStatus::InvalidArg, "Expected Uint8Array, got " + std::string(name) + "Array");
+}
+
 // The refusal of a string argument: `opening`, a description of the value
 // and the closing piece, with status `refused`.
 AddonError describe_value(napi_env env, napi_value value, std::string_view opening, napi_status refused, int depth) {
@@ -167,76 +173,7 @@ AddonError describe_value(napi_env env, napi_value value, std::string_view openi
   return make_error(status_from_napi(refused), std::move(message));
 }
 
-// The text is filled in where the caller keeps the result, so its inline
-// bytes are not copied on the way out.
-Result<ArgText> take_text_at(napi_env env, napi_value value, int depth) {
-  Result<ArgText> result(std::in_place);
-  size_t length = 0;
-  napi_status status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
-  if (status != napi_ok) {
-    result.fail_with(describe_value(env, value, "Failed to convert JavaScript value `", status, depth));
-    return result;
-  }
-  ArgText& text = *result;
-  if (length == SIZE_MAX || !text.allocate(length + 1)) {
-    result.fail_with(make_error(ErrorStatus::GenericFailure, "Out of memory"));
-    return result;
-  }
-  size_t written = 0;
-  status = napi_get_value_string_utf8(env, value, text.storage(), length + 1, &written);
-  if (status != napi_ok) {
-    result.fail_with(describe_value(env, value, "Failed to convert napi `", status, depth));
-    return result;
-  }
-  text.set_length(written);
-  return result;
-}
 
-const char kEmptyText[1] = {0};
-
-}  // namespace
-
-Result<napi_value> fetch_call_args_into(napi_env env, napi_callback_info info, napi_value* slots, size_t count) {
-  size_t argc = count;
-  napi_value receiver = nullptr;
-  napi_status status = napi_get_cb_info(env, info, &argc, slots, &receiver, nullptr);
-  if (status != napi_ok) return host_error(status, "Failed to initialize napi function call.");
-  return receiver;
-}
-
-Result<ByteView> take_byte_view(napi_env env, napi_value value) {
-  napi_ref ref = nullptr;
-  napi_status status = napi_create_reference(env, value, 1, &ref);
-  if (status != napi_ok) return host_error(status, "Failed to create reference from TypedArray");
-  // A refused value's reference is dropped below: deleted, status not examined.
-  Reference reference(env, ref);
-
-  napi_typedarray_type type = napi_int8_array;
-  size_t length = 0;
-  void* data = nullptr;
-  napi_value buffer = nullptr;
-  size_t offset = 0;
-  status = napi_get_typedarray_info(env, value, &type, &length, &data, &buffer, &offset);
-  if (status != napi_ok) return host_error(status, "Get TypedArray info failed");
-  if (type != napi_uint8_array) {
-    auto code = static_cast<uint32_t>(type);
-    std::string_view name = code < std::size(kTypedArrayNames) ? kTypedArrayNames[code] : "Unknown";
-    return make_error(ErrorStatus::InvalidArg, "Expected Uint8Array, got " + std::string(name) + "Array");
-  }
-  // The host's pointer already includes the byte offset. The view is made
-  // where the caller keeps the result.
-  return Result<ByteView>(std::in_place, std::move(reference), static_cast<const uint8_t*>(data), length);
-}
-
-Result<ArgText> take_text(napi_env env, napi_value value) { return take_text_at(env, value, 0); }
-
-Result<napi_value> make_string_result(napi_env env, std::span<const uint8_t> text) {
-  const char* data = text.empty() ? kEmptyText : reinterpret_cast<const char*>(text.data());
-  napi_value result = nullptr;
-  napi_status status = napi_create_string_utf8(env, data, text.size(), &result);
-  if (status != napi_ok) return host_error(status, kStringResultFailed);
-  return result;
-}
 
 Result<napi_value> make_buffer_result(napi_env env, charset::ByteBuffer bytes) {
   napi_value result = nullptr;

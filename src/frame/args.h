@@ -25,7 +25,26 @@ struct CallArgs {
   napi_value receiver;  // fetched, never used
 };
 
-Result<napi_value> fetch_call_args_into(napi_env env, napi_callback_info info, napi_value* slots, size_t count);
+// The failures of the operations below, out of their way: a host call's
+// status with its message, a typed array of another type, and the refusal
+// of a string argument (`opening`, a description of the value and the
+// closing piece, with status `refused`; `depth` counts the texts taken on
+// the way, which describing a value can take in turn).
+[[gnu::cold]] AddonError host_error(napi_status status, std::string_view message);
+[[gnu::cold]] AddonError typed_array_refused(napi_typedarray_type type);
+[[gnu::cold]] AddonError describe_value(napi_env env, napi_value value, std::string_view opening, napi_status refused,
+                                        int depth);
+
+// The operations of a call are inline: a call of a function takes each of
+// them once, and the results are read where they are made.
+inline Result<napi_value> fetch_call_args_into(napi_env env, napi_callback_info info, napi_value* slots,
+                                               size_t count) {
+  size_t argc = count;
+  napi_value receiver = nullptr;
+  napi_status status = napi_get_cb_info(env, info, &argc, slots, &receiver, nullptr);
+  if (status != napi_ok) return host_error(status, "Failed to initialize napi function call.");
+  return receiver;
+}
 
 // The arguments are written where the caller keeps the result, and read
 // from there: copied out at once, as the host's separate stores, they would
@@ -69,7 +88,25 @@ class ByteView {
   size_t length_;
 };
 
-Result<ByteView> take_byte_view(napi_env env, napi_value value);
+inline Result<ByteView> take_byte_view(napi_env env, napi_value value) {
+  napi_ref ref = nullptr;
+  napi_status status = napi_create_reference(env, value, 1, &ref);
+  if (status != napi_ok) return host_error(status, "Failed to create reference from TypedArray");
+  // A refused value's reference is dropped below: deleted, status not examined.
+  Reference reference(env, ref);
+
+  napi_typedarray_type type = napi_int8_array;
+  size_t length = 0;
+  void* data = nullptr;
+  napi_value buffer = nullptr;
+  size_t offset = 0;
+  status = napi_get_typedarray_info(env, value, &type, &length, &data, &buffer, &offset);
+  if (status != napi_ok) return host_error(status, "Get TypedArray info failed");
+  if (type != napi_uint8_array) return typed_array_refused(type);
+  // The host's pointer already includes the byte offset. The view is made
+  // where the caller keeps the result.
+  return Result<ByteView>(std::in_place, std::move(reference), static_cast<const uint8_t*>(data), length);
+}
 
 // The UTF-8 text of a string argument, owned by the call. Short texts (labels,
 // mostly) live inside the object; longer ones on the heap.
@@ -119,14 +156,47 @@ class ArgText {
   size_t length_ = 0;
 };
 
-Result<ArgText> take_text(napi_env env, napi_value value);
+// The text is filled in where the caller keeps the result, so its inline
+// bytes are not copied on the way out.
+inline Result<ArgText> take_text_at(napi_env env, napi_value value, int depth) {
+  Result<ArgText> result(std::in_place);
+  size_t length = 0;
+  napi_status status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
+  if (status != napi_ok) {
+    result.fail_with(describe_value(env, value, "Failed to convert JavaScript value `", status, depth));
+    return result;
+  }
+  ArgText& text = *result;
+  if (length == SIZE_MAX || !text.allocate(length + 1)) {
+    result.fail_with(make_error(ErrorStatus::GenericFailure, "Out of memory"));
+    return result;
+  }
+  size_t written = 0;
+  status = napi_get_value_string_utf8(env, value, text.storage(), length + 1, &written);
+  if (status != napi_ok) {
+    result.fail_with(describe_value(env, value, "Failed to convert napi `", status, depth));
+    return result;
+  }
+  text.set_length(written);
+  return result;
+}
+
+inline Result<ArgText> take_text(napi_env env, napi_value value) { return take_text_at(env, value, 0); }
 
 // The fixed wordings of this boundary, one place each.
 inline constexpr std::string_view kRefusalClosing = "` into a native string";
 inline constexpr std::string_view kNamedPropertyFailed = "Get named property failed";
 inline constexpr std::string_view kStringResultFailed = "Failed to create a JavaScript string from native UTF-8 text";
 
-Result<napi_value> make_string_result(napi_env env, std::span<const uint8_t> text);
+inline constexpr char kEmptyText[1] = {};
+
+inline Result<napi_value> make_string_result(napi_env env, std::span<const uint8_t> text) {
+  const char* data = text.empty() ? kEmptyText : reinterpret_cast<const char*>(text.data());
+  napi_value result = nullptr;
+  napi_status status = napi_create_string_utf8(env, data, text.size(), &result);
+  if (status != napi_ok) return host_error(status, kStringResultFailed);
+  return result;
+}
 // A new Buffer holding a copy of the bytes; the storage is freed before this
 // returns, whatever the outcome.
 Result<napi_value> make_buffer_result(napi_env env, charset::ByteBuffer bytes);

@@ -55,14 +55,8 @@ void Reference::release_or_abort(std::string_view unref_failed, std::string_view
   });
 }
 
-void Reference::release_or_throw(std::string_view unref_failed, std::string_view delete_failed) {
-  if (ref_ == nullptr) return;
-  auto [env, ref] = take();
-  uint32_t count = 0;
-  napi_status status = napi_reference_unref(env, ref, &count);
-  if (status != napi_ok) throw_error(env, make_error(status_from_napi(status), std::string(unref_failed)));
-  status = napi_delete_reference(env, ref);
-  if (status != napi_ok) throw_error(env, make_error(status_from_napi(status), std::string(delete_failed)));
+void Reference::throw_failure(napi_env env, napi_status status, std::string_view message) {
+  throw_error(env, make_error(status_from_napi(status), std::string(message)));
 }
 
 }  // namespace strictcodec::frame

@@ -11,6 +11,7 @@
 // never handed on.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -52,13 +53,23 @@ class Reference {
   // Aborts the process with the message and the status (see fatal()).
   void release_or_abort(std::string_view unref_failed, std::string_view delete_failed);
   // Throws the message with the host's status through throw_error, so an
-  // exception already pending stays the one that JavaScript sees.
-  void release_or_throw(std::string_view unref_failed, std::string_view delete_failed);
+  // exception already pending stays the one that JavaScript sees. Inline:
+  // every call's byte view ends here.
+  void release_or_throw(std::string_view unref_failed, std::string_view delete_failed) {
+    if (ref_ == nullptr) return;
+    auto [env, ref] = take();
+    uint32_t count = 0;
+    napi_status status = napi_reference_unref(env, ref, &count);
+    if (status != napi_ok) [[unlikely]] throw_failure(env, status, unref_failed);
+    status = napi_delete_reference(env, ref);
+    if (status != napi_ok) [[unlikely]] throw_failure(env, status, delete_failed);
+  }
 
  private:
   void discard() {
     if (ref_ != nullptr) napi_delete_reference(std::exchange(env_, nullptr), std::exchange(ref_, nullptr));
   }
+  [[gnu::cold]] static void throw_failure(napi_env env, napi_status status, std::string_view message);
   // Empties the owner and gives what it held.
   std::pair<napi_env, napi_ref> take() { return {std::exchange(env_, nullptr), std::exchange(ref_, nullptr)}; }
 
