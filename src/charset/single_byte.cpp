@@ -41,11 +41,10 @@ bool has_ssse3() {
 const bool kHasSsse3 = has_ssse3();
 
 // For eight bytes, bit k set where byte k is non-ASCII: the shuffle that
-// packs their 16-bit lanes (a byte, or a lead and trail) into their UTF-8,
-// and its length.
-struct Latin1Pack {
+// packs their 16-bit lanes (a byte, or a lead and trail) into their UTF-8.
+// One cache line holds four; the lengths are a table of their own.
+struct alignas(16) Latin1Pack {
   uint8_t shuffle[16];
-  uint8_t length;
 };
 constexpr std::array<Latin1Pack, 256> kLatin1Packs = [] {
   std::array<Latin1Pack, 256> packs{};
@@ -56,16 +55,28 @@ constexpr std::array<Latin1Pack, 256> kLatin1Packs = [] {
       if ((mask >> k) & 1) packs[mask].shuffle[length++] = static_cast<uint8_t>(2 * k + 1);
     }
     for (uint32_t k = length; k < 16; ++k) packs[mask].shuffle[k] = 0x80;  // zero
-    packs[mask].length = static_cast<uint8_t>(length);
   }
   return packs;
 }();
 
+// The UTF-8 length of eight bytes, by the mask of kLatin1Packs: one byte
+// each, and one more for each non-ASCII byte.
+constexpr std::array<uint8_t, 256> kPackLengths = [] {
+  std::array<uint8_t, 256> lengths{};
+  for (uint32_t mask = 0; mask < 256; ++mask) {
+    uint32_t length = 8;
+    for (uint32_t k = 0; k < 8; ++k) length += (mask >> k) & 1;
+    lengths[mask] = static_cast<uint8_t>(length);
+  }
+  return lengths;
+}();
+
 // The UTF-8 of eight bytes in 16-bit lanes, each ASCII or a two-byte
 // character whose code point is the byte plus `offset` (0 for Latin-1's
-// 0xA0 to 0xFF): the byte, or the lead and its trail, packed by `pack` and
-// stored at `o`; returns where it ends. The store runs to 16 bytes past `o`.
-[[gnu::target("ssse3")]] inline uint8_t* store_two_byte_half(__m128i bytes, __m128i offset, const Latin1Pack& pack,
+// 0xA0 to 0xFF): the byte, or the lead and its trail, packed by the shuffle
+// of `mask` (bit k set where byte k is not ASCII) and stored at `o`; returns
+// where it ends. The store runs to 16 bytes past `o`.
+[[gnu::target("ssse3")]] inline uint8_t* store_two_byte_half(__m128i bytes, __m128i offset, uint32_t mask,
                                                              uint8_t* o) {
   const __m128i high = _mm_cmpgt_epi16(bytes, _mm_set1_epi16(0x7F));
   const __m128i cps = _mm_add_epi16(bytes, _mm_and_si128(high, offset));
@@ -73,9 +84,9 @@ constexpr std::array<Latin1Pack, 256> kLatin1Packs = [] {
   const __m128i trail = _mm_or_si128(_mm_and_si128(cps, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
   const __m128i pair = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
   const __m128i lanes = _mm_or_si128(_mm_and_si128(high, pair), _mm_andnot_si128(high, bytes));
-  const __m128i utf8 = _mm_shuffle_epi8(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pack.shuffle)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), utf8);
-  return o + pack.length;
+  const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kLatin1Packs[mask].shuffle));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(lanes, shuffle));
+  return o + kPackLengths[mask];
 }
 
 // A block of 16 bytes, each ASCII or a two-byte character at the byte plus
@@ -84,8 +95,8 @@ constexpr std::array<Latin1Pack, 256> kLatin1Packs = [] {
 [[gnu::target("ssse3")]] inline uint8_t* store_two_byte_block(__m128i bytes, __m128i offset, uint8_t* o) {
   const auto high = static_cast<uint32_t>(_mm_movemask_epi8(bytes));
   const __m128i zero = _mm_setzero_si128();
-  o = store_two_byte_half(_mm_unpacklo_epi8(bytes, zero), offset, kLatin1Packs[high & 0xFFu], o);
-  return store_two_byte_half(_mm_unpackhi_epi8(bytes, zero), offset, kLatin1Packs[high >> 8], o);
+  o = store_two_byte_half(_mm_unpacklo_epi8(bytes, zero), offset, high & 0xFFu, o);
+  return store_two_byte_half(_mm_unpackhi_epi8(bytes, zero), offset, high >> 8, o);
 }
 
 // Blocks of 16 bytes of windows-1252 from `in` while they hold ASCII and
