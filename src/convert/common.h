@@ -18,15 +18,19 @@ using frame::AddonError;
 using frame::ErrorStatus;
 using frame::Result;
 
-inline AddonError invalid_arg(std::string message) {
+// The failures are out of line and cold: the code of a call on its way to
+// success keeps only the calls to them.
+[[gnu::cold, gnu::noinline]] inline AddonError invalid_arg(std::string message) {
   return frame::make_error(ErrorStatus::InvalidArg, std::move(message));
 }
 
-inline AddonError unsupported_label(std::string_view label) {
+[[gnu::cold, gnu::noinline]] inline AddonError unsupported_label(std::string_view label) {
   return invalid_arg("Unsupported encoding label: " + std::string(label));
 }
 
-inline AddonError out_of_memory() { return frame::make_error(ErrorStatus::GenericFailure, "Out of memory"); }
+[[gnu::cold, gnu::noinline]] inline AddonError out_of_memory() {
+  return frame::make_error(ErrorStatus::GenericFailure, "Out of memory");
+}
 
 // The converter's output as storage of the call's own: a view is copied at
 // exact length (no storage for zero bytes), a buffer is taken unchanged.

@@ -63,6 +63,10 @@ std::string_view status_name(ErrorStatus status) {
   return raw < std::size(kStatusNames) ? kStatusNames[raw] : std::string_view("Unknown");
 }
 
+AddonError::AddonError(AddonError&& other) noexcept = default;
+
+AddonError::~AddonError() { release_held(); }
+
 AddonError& AddonError::operator=(AddonError&& other) noexcept {
   if (this != &other) {
     release_held();

@@ -50,11 +50,13 @@ std::string_view status_name(ErrorStatus status);
 class AddonError {
  public:
   AddonError(ErrorStatus status, std::string reason) : status_(status), reason_(std::move(reason)) {}
-  AddonError(AddonError&& other) noexcept = default;
+  // Out of line, as the failures are: a call's code on its way to success
+  // carries only a call to each where a failure would end it.
+  AddonError(AddonError&& other) noexcept;
   AddonError& operator=(AddonError&& other) noexcept;
   AddonError(const AddonError&) = delete;
   AddonError& operator=(const AddonError&) = delete;
-  ~AddonError() { release_held(); }
+  ~AddonError();
 
   ErrorStatus status() const { return status_; }
   const std::string& reason() const { return reason_; }
