@@ -122,7 +122,8 @@ constexpr std::array<uint8_t, 256> kPackLengths = [] {
 
 // The shortest input that takes run_decode_blocks. Within a call from
 // JavaScript its shuffles' table is mostly out of the cache, and a 32-byte
-// text, two blocks, took longer that way than through the byte table.
+// text, two blocks, took no less time that way than through the byte table
+// (1.02 to 1.03 times as long before the shuffles were aligned).
 constexpr size_t kRunBlocksFrom = 128;
 
 // Blocks of 16 bytes from `in` while they hold ASCII and the bytes of the

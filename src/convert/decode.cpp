@@ -12,7 +12,7 @@ namespace {
 // decoders' worst case (three bytes per input byte and three) for 4 KiB.
 constexpr size_t kStackRoom = 3 * 4096 + 3;
 
-[[gnu::cold]] AddonError malformed(std::string_view label) {
+[[gnu::cold, gnu::noinline]] AddonError malformed(std::string_view label) {
   return invalid_arg("Decoding from " + std::string(label) + " to UTF-8 had unmappable characters");
 }
 

@@ -173,8 +173,6 @@ AddonError describe_value(napi_env env, napi_value value, std::string_view openi
   return make_error(status_from_napi(refused), std::move(message));
 }
 
-
-
 Result<napi_value> make_buffer_result(napi_env env, charset::ByteBuffer bytes) {
   napi_value result = nullptr;
   napi_status status;

@@ -46,9 +46,9 @@ inline Result<napi_value> fetch_call_args_into(napi_env env, napi_callback_info 
   return receiver;
 }
 
-// The arguments are written where the caller keeps the result, and read
-// from there: copied out at once, as the host's separate stores, they would
-// wait for those stores to complete.
+// The host writes the arguments where the caller keeps the result, and
+// they are read from there: a copy of them made at once would wait for the
+// host's separate stores to complete.
 template <size_t N>
 Result<CallArgs<N>> fetch_call_args(napi_env env, napi_callback_info info) {
   Result<CallArgs<N>> call(std::in_place, CallArgs<N>{env, {}, nullptr});
@@ -197,6 +197,7 @@ inline Result<napi_value> make_string_result(napi_env env, std::span<const uint8
   if (status != napi_ok) return host_error(status, kStringResultFailed);
   return result;
 }
+
 // A new Buffer holding a copy of the bytes; the storage is freed before this
 // returns, whatever the outcome.
 Result<napi_value> make_buffer_result(napi_env env, charset::ByteBuffer bytes);
