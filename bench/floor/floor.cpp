@@ -42,7 +42,6 @@
 
 #if defined(STRICTCODEC_FLOOR_CONVERTER)
 #include "charset/charset.h"
-#include "charset/families.h"
 #endif
 
 namespace {

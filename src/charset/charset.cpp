@@ -3,6 +3,7 @@
 #include "charset/charset.h"
 
 #include <cstring>
+#include <utility>
 
 #include "charset/family_table.h"
 
@@ -23,6 +24,25 @@ Converted out_of_memory() {
   return result;
 }
 
+// The encoding a byte order mark at the start of `bytes` picks instead of
+// `encoding`, and the bytes after it.
+std::pair<EncodingHandle, std::span<const uint8_t>> after_bom(EncodingHandle encoding,
+                                                              std::span<const uint8_t> bytes) {
+  if (std::optional<Bom> bom = sniff_bom(bytes)) return {bom->encoding, bytes.subspan(bom->length)};
+  return {encoding, bytes};
+}
+
+// The first `prefix` bytes of `input`, which decode as they are, copied to
+// `out` (they were found in one scan, not scanned a second time by the
+// decoder), and the rest decoded after them.
+CodecResult copy_prefix_then_decode(const Encoding& encoding, std::span<const uint8_t> input, size_t prefix,
+                                    uint8_t* out) {
+  if (prefix != 0) std::memcpy(out, input.data(), prefix);
+  CodecResult decoded = kFamilyColumn<&FamilyCodec::decode>[static_cast<size_t>(encoding.family)](
+      encoding, input.subspan(prefix), out + prefix);
+  return {prefix + decoded.written, decoded.outcome};
+}
+
 }  // namespace
 
 Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input, std::span<uint8_t> room) {
@@ -31,24 +51,20 @@ Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input
   // there, known before anything is scanned.
   std::optional<size_t> whole = kFamilyColumn<&FamilyCodec::decoded_bound>[family](input.size());
   const bool in_room = whole && *whole <= room.size();
-  // The prefix that decodes as it is was found in one scan; it is copied,
-  // not scanned a second time by the decoder.
   size_t prefix = kFamilyColumn<&FamilyCodec::as_is_prefix>[family](input.data(), input.size());
   if (prefix == input.size()) return view_of(input);
-  std::span<const uint8_t> rest = input.subspan(prefix);
   Converted result;
   uint8_t* out = room.data();
   if (!in_room) {
-    std::optional<size_t> bound = kFamilyColumn<&FamilyCodec::decoded_bound>[family](rest.size());
+    std::optional<size_t> bound = kFamilyColumn<&FamilyCodec::decoded_bound>[family](input.size() - prefix);
     if (!bound || *bound > SIZE_MAX - prefix || !result.owned.reserve_exact(prefix + *bound)) return out_of_memory();
     out = result.owned.data();
   }
-  if (prefix != 0) std::memcpy(out, input.data(), prefix);
-  CodecResult decoded = kFamilyColumn<&FamilyCodec::decode>[family](*encoding, rest, out + prefix);
+  CodecResult decoded = copy_prefix_then_decode(*encoding, input, prefix, out);
   if (in_room) {
-    result.bytes = room.first(prefix + decoded.written);
+    result.bytes = room.first(decoded.written);
   } else {
-    result.owned.set_size(prefix + decoded.written);
+    result.owned.set_size(decoded.written);
     result.bytes = result.owned.bytes();
   }
   result.outcome = decoded.outcome;
@@ -57,23 +73,19 @@ Converted decode_to_utf8(EncodingHandle encoding, std::span<const uint8_t> input
 
 // https://encoding.spec.whatwg.org/#decode
 Converted decode(EncodingHandle encoding, std::span<const uint8_t> bytes, std::span<uint8_t> room) {
-  if (std::optional<Bom> bom = sniff_bom(bytes)) {
-    return decode_to_utf8(bom->encoding, bytes.subspan(bom->length), room);
-  }
-  return decode_to_utf8(encoding, bytes, room);
+  auto [chosen, rest] = after_bom(encoding, bytes);
+  return decode_to_utf8(chosen, rest, room);
 }
 
 CodecResult decode_in_room(EncodingHandle encoding, std::span<const uint8_t> bytes, uint8_t* room) {
-  if (std::optional<Bom> bom = sniff_bom(bytes)) {
-    encoding = bom->encoding;
-    bytes = bytes.subspan(bom->length);
+  auto [chosen, rest] = after_bom(encoding, bytes);
+  const size_t prefix = kFamilyColumn<&FamilyCodec::as_is_prefix>[static_cast<size_t>(chosen->family)](rest.data(),
+                                                                                                       rest.size());
+  if (prefix == rest.size()) {
+    if (prefix != 0) std::memcpy(room, rest.data(), prefix);
+    return {prefix, Outcome::Complete};
   }
-  const size_t family = static_cast<size_t>(encoding->family);
-  const size_t prefix = kFamilyColumn<&FamilyCodec::as_is_prefix>[family](bytes.data(), bytes.size());
-  if (prefix != 0) std::memcpy(room, bytes.data(), prefix);
-  if (prefix == bytes.size()) return {prefix, Outcome::Complete};
-  CodecResult decoded = kFamilyColumn<&FamilyCodec::decode>[family](*encoding, bytes.subspan(prefix), room + prefix);
-  return {prefix + decoded.written, decoded.outcome};
+  return copy_prefix_then_decode(*chosen, rest, prefix, room);
 }
 
 Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> text) {

@@ -99,25 +99,36 @@ constexpr std::array<uint8_t, 256> kPackLengths = [] {
   return store_two_byte_half(_mm_unpackhi_epi8(bytes, zero), offset, high >> 8, o);
 }
 
-// Blocks of 16 bytes of windows-1252 from `in` while they hold ASCII and
-// 0xA0 to 0xFF only (the letters of Western text), without a branch on where
-// the letters are; returns the bytes taken, moving `o` on. A block with a
-// byte 0x80 to 0x9F (or fewer than 16 bytes) is left to the caller. Stores
-// run 16 bytes past the output, within the room of the block.
-[[gnu::target("ssse3")]] size_t latin1_blocks(const uint8_t* in, size_t size, uint8_t*& output) {
+// Blocks of 16 bytes from `in` while `is_letters` finds each of them ASCII
+// and letters that are two-byte characters at the byte plus `offset`,
+// without a branch on where the letters are; returns the bytes taken,
+// moving `o` on. A block with anything else (or fewer than 16 bytes) is
+// left to the caller. Stores run 16 bytes past the output, within the room
+// of the block.
+template <class IsLetters>
+[[gnu::target("ssse3")]] inline size_t two_byte_blocks(const uint8_t* in, size_t size, uint8_t*& output,
+                                                       __m128i offset, IsLetters is_letters) {
   // A local, not the reference: every byte stored through it could alias
   // the reference's target.
   uint8_t* o = output;
   size_t pos = 0;
   while (size - pos >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
-    // 0x80 to 0x9F are -128 to -97 as signed bytes.
-    if (_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-96))) != 0) break;
-    o = store_two_byte_block(bytes, _mm_setzero_si128(), o);
+    if (!is_letters(bytes)) break;
+    o = store_two_byte_block(bytes, offset, o);
     pos += 16;
   }
   output = o;
   return pos;
+}
+
+// windows-1252's blocks of ASCII and 0xA0 to 0xFF only (the letters of
+// Western text); a block with a byte 0x80 to 0x9F is left to the caller.
+[[gnu::target("ssse3")]] size_t latin1_blocks(const uint8_t* in, size_t size, uint8_t*& output) {
+  return two_byte_blocks(in, size, output, _mm_setzero_si128(), [](__m128i bytes) {
+    // 0x80 to 0x9F are -128 to -97 as signed bytes.
+    return _mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-96))) == 0;
+  });
 }
 
 // The shortest input that takes run_decode_blocks. Within a call from
@@ -126,30 +137,22 @@ constexpr std::array<uint8_t, 256> kPackLengths = [] {
 // (1.02 to 1.03 times as long before the shuffles were aligned).
 constexpr size_t kRunBlocksFrom = 128;
 
-// Blocks of 16 bytes from `in` while they hold ASCII and the bytes of the
-// table's run only (the letters of Cyrillic or Greek text), whose code
-// points are the byte plus the run's offset; as latin1_blocks otherwise.
+// The blocks of ASCII and the bytes of the table's run only (the letters
+// of Cyrillic or Greek text), whose code points are the byte plus the
+// run's offset.
 [[gnu::target("ssse3")]] size_t run_decode_blocks(const SingleByteTable& table, const uint8_t* in, size_t size,
                                                  uint8_t*& output) {
-  uint8_t* o = output;
-  size_t pos = 0;
   // A byte is in the run when it less the run's first byte, wrapping, is
   // at most the run's length less one.
-  const auto first = static_cast<uint8_t>(table.run_first - table.run_offset);
-  const __m128i first_byte = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i first_byte = _mm_set1_epi8(static_cast<char>(table.run_first - table.run_offset));
   const __m128i span = _mm_set1_epi8(static_cast<char>(table.run_last - table.run_first));
   const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(table.run_offset));
-  while (size - pos >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
+  return two_byte_blocks(in, size, output, offset, [first_byte, span](__m128i bytes) {
     const __m128i from_first = _mm_sub_epi8(bytes, first_byte);
     const __m128i in_run = _mm_cmpeq_epi8(_mm_min_epu8(from_first, span), from_first);
     const __m128i ascii = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1));
-    if (_mm_movemask_epi8(_mm_or_si128(in_run, ascii)) != 0xFFFF) break;
-    o = store_two_byte_block(bytes, offset, o);
-    pos += 16;
-  }
-  output = o;
-  return pos;
+    return _mm_movemask_epi8(_mm_or_si128(in_run, ascii)) == 0xFFFF;
+  });
 }
 
 // For eight bytes, bit k set where byte k stays: the shuffle that packs
@@ -261,26 +264,26 @@ CodecResult decode_single_byte(const SingleByteTable& table, Bytes input, uint8_
     seen |= count;
   };
 #if defined(STRICTCODEC_SINGLE_BYTE_SSSE3)
-  // windows-1252 with SSSE3: the blocks of ASCII and Latin-1 letters in
-  // vector steps, each block with a byte 0x80 to 0x9F (the euro sign,
-  // quotation marks, dashes; those without a code point) through the table.
+  // With SSSE3, blocks of ASCII and letters whose UTF-8 follows from the
+  // byte in vector steps (`blocks`), each block with anything else through
+  // the table.
+  auto blocks_then_table = [&](auto blocks) {
+    while (size - pos >= 16) {
+      pos += blocks(in + pos, size - pos, o);
+      if (size - pos < 16) break;
+      for (size_t k = 0; k < 16; ++k) step(in[pos + k]);
+      pos += 16;
+    }
+  };
   if (table.latin1_upper && kHasSsse3) {
-    while (size - pos >= 16) {
-      pos += latin1_blocks(in + pos, size - pos, o);
-      if (size - pos < 16) break;
-      for (size_t k = 0; k < 16; ++k) step(in[pos + k]);
-      pos += 16;
-    }
+    // windows-1252: a block with the euro sign, quotation marks or dashes
+    // (0x80 to 0x9F) or a byte without a code point goes through the table.
+    blocks_then_table(latin1_blocks);
   } else if (table.letters_in_runs && table.run_first <= table.run_last && size >= kRunBlocksFrom && kHasSsse3) {
-    // The same for the letters of the table's run: a block with anything
-    // else (punctuation beyond ASCII, letters outside the run) goes through
-    // the table.
-    while (size - pos >= 16) {
-      pos += run_decode_blocks(table, in + pos, size - pos, o);
-      if (size - pos < 16) break;
-      for (size_t k = 0; k < 16; ++k) step(in[pos + k]);
-      pos += 16;
-    }
+    // A Cyrillic or Greek table: a block with punctuation beyond ASCII or
+    // a letter outside the run goes through the table.
+    blocks_then_table(
+        [&table](const uint8_t* p, size_t left, uint8_t*& w) { return run_decode_blocks(table, p, left, w); });
   }
 #endif
   for (;;) {

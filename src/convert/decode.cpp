@@ -1,6 +1,8 @@
 // decode(bytes, label): the bytes in the labelled encoding as a string.
 #include <cstring>
+#include <optional>
 
+#include "charset/families.h"
 #include "convert/common.h"
 #include "convert/functions.h"
 
@@ -33,7 +35,7 @@ Result<std::span<const uint8_t>> decode_text(napi_env env, napi_callback_info in
   if (encoding == nullptr) return unsupported_label(label->view());
 
   const std::span<const uint8_t> bytes = view->bytes();
-  if (bytes.size() <= (room.size() - 3) / 3) {
+  if (std::optional<size_t> worst = charset::decode_capacity(bytes.size()); worst && *worst <= room.size()) {
     // Any decoder's worst case fits: the text goes straight into the room.
     charset::CodecResult decoded = charset::decode_in_room(encoding, bytes, room.data());
     if (decoded.outcome == Outcome::Malformed) return malformed(label->view());
