@@ -123,6 +123,24 @@ test('a large text encodes in one piece, and one unmappable character at its end
   assertThrowsCode(() => encode(`${text}\u65e5`, 'windows-1252'), 'InvalidArg', unmappable('windows-1252'));
 });
 
+test('results that outgrow the stack room of a call on the way come back whole', () => {
+  // The room holds 12,291 bytes: texts below it whose output grows past it
+  // part way, and outputs right at its edge.
+  const cases = [
+    ['\u00c0'.repeat(4000), 'gb18030', Buffer.from('81308638'.repeat(4000), 'hex')],
+    ['\u65e5 '.repeat(2000), 'iso-2022-jp', Buffer.from('\x1b$BF|\x1b(B '.repeat(2000), 'latin1')],
+    ['\u00e9'.repeat(6145), 'latin1', Buffer.alloc(6145, 0xe9)],
+    ['\u00e9'.repeat(6146), 'latin1', Buffer.alloc(6146, 0xe9)],
+    ['x'.repeat(12290) + '\u00e9', 'latin1', Buffer.concat([Buffer.alloc(12290, 0x78), Buffer.from([0xe9])])],
+    ['x'.repeat(12291) + '\u00e9', 'latin1', Buffer.concat([Buffer.alloc(12291, 0x78), Buffer.from([0xe9])])],
+    ['x'.repeat(12291), 'latin1', Buffer.alloc(12291, 0x78)],
+    ['x'.repeat(12292), 'latin1', Buffer.alloc(12292, 0x78)],
+  ];
+  for (const [text, label, want] of cases) {
+    assert.ok(encode(text, label).equals(want), `${text.length} characters under ${label}`);
+  }
+});
+
 test('every result is a Buffer of its own', () => {
   for (const [text, label] of [['same', 'utf-8'], ['same', 'windows-1252'], ['caf\u00e9', 'windows-1252']]) {
     const first = encode(text, label);

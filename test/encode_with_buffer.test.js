@@ -156,6 +156,19 @@ test('results do not depend on the input memory after the call', () => {
   }
 });
 
+test('inputs around the size of the stack rooms of a call convert whole', () => {
+  // 4,096 bytes of windows-1252 decode in the room, 4,097 outside it; the
+  // UTF-8 of either outgrows the encoder's room part way in gb18030.
+  for (const length of [4095, 4096, 4097]) {
+    const bytes = new Uint8Array(length).fill(0xc0);
+    const text = '\u00c0'.repeat(length);
+    assert.ok(encodeWithBuffer(bytes, 'latin1', 'utf-8').equals(Buffer.from(text)), `${length} to UTF-8`);
+    assert.ok(encodeWithBuffer(bytes, 'latin1', 'gb18030').equals(Buffer.from('81308638'.repeat(length), 'hex')),
+              `${length} to gb18030`);
+    assert.ok(encodeWithBuffer(bytes, 'latin1', 'latin1').equals(Buffer.from(bytes)), `${length} as they are`);
+  }
+});
+
 test('a large input converts in one piece', () => {
   const size = Math.max(1024, Math.floor((1 << 20) * scale));
   const text = 'caf\u00e9 \u00fc '.repeat(Math.ceil(size / 7));

@@ -166,23 +166,42 @@ test('releasing a byte view throws its failure into the call, unless one is alre
 test('a Buffer result is a copy, and the call frees its storage before returning, whatever the outcome', {
   skip,
 }, () => {
+  // Results of up to 12 KiB are copied from the callback's stack room, which
+  // goes as it returns; larger ones from the heap, freed before it returns.
+  const stack = { copiedStorage: 1, copiedStorageFreed: 0, copiedFromStack: 1, copiesMade: 1 };
+  const heap = { copiedStorage: 1, copiedStorageFreed: 1, copiedFromStack: 0, copiesMade: 1 };
+  const latin1 = new Uint8Array(20000).fill(0xe9);
   const cases = [
-    [(a) => a.encode('h\u00e9llo', 'utf-8'), [0x68, 0xc3, 0xa9, 0x6c, 0x6c, 0x6f]],
-    [(a) => a.encodeWithBuffer(new Uint8Array([0xe9, 0x41]), 'latin1', 'utf-8'), [0xc3, 0xa9, 0x41]],
-    [(a) => a.encodeWithBuffer(new Uint8Array([0xe9, 0x41]), 'latin1', 'ascii'), [0xe9, 0x41]],
-    [(a) => a.encode('x'.repeat(70000), 'ascii'), Array(70000).fill(0x78)],
+    [(a) => a.encode('h\u00e9llo', 'utf-8'), Buffer.from('h\u00e9llo'), stack],
+    [(a) => a.encode('h\u00e9llo', 'latin1'), Buffer.from([0x68, 0xe9, 0x6c, 0x6c, 0x6f]), stack],
+    [(a) => a.encodeWithBuffer(new Uint8Array([0xe9, 0x41]), 'latin1', 'utf-8'), Buffer.from([0xc3, 0xa9, 0x41]), stack],
+    [(a) => a.encodeWithBuffer(new Uint8Array([0xe9, 0x41]), 'latin1', 'ascii'), Buffer.from([0xe9, 0x41]), stack],
+    [(a) => a.encodeWithBuffer(new Uint8Array([0xe9, 0x41]), 'latin1', 'shift_jis'), null, null],
+    [(a) => a.encode('x'.repeat(70000), 'ascii'), Buffer.alloc(70000, 0x78), heap],
+    [(a) => a.encode('\u00e9'.repeat(20000), 'latin1'), Buffer.from(latin1), heap],
+    [(a) => a.encodeWithBuffer(latin1, 'latin1', 'utf-8'), Buffer.from('\u00e9'.repeat(20000)), heap],
+    [(a) => a.encodeWithBuffer(latin1, 'latin1', 'koi8-r'), null, null],
   ];
-  for (const [call, want] of cases) {
+  for (const [call, want, where] of cases) {
+    if (want === null) {
+      // Unmappable: no Buffer, and whatever storage was used is gone.
+      assert.throws(() => withFaults([], () => call(addon)), { code: 'InvalidArg' }, `${call}`);
+      assert.deepEqual(faults.counters(), { copiedStorage: 0, copiedStorageFreed: 0, copiedFromStack: 0, copiesMade: 0 },
+                       `${call}`);
+      continue;
+    }
     const result = withFaults([], () => call(addon));
     assert.ok(Buffer.isBuffer(result), `${call}`);
-    assert.deepEqual([...result], want, `${call}`);
-    assert.deepEqual(faults.counters(), { copiedStorage: 1, copiedStorageFreed: 1, copiesMade: 1 }, `${call}`);
+    assert.deepEqual(result, want, `${call}`);
+    assert.deepEqual(faults.counters(), where, `${call}`);
   }
   // A failing copy frees the storage too.
   for (const status of [GenericFailure, Closing]) {
-    assert.throws(() => withFaults([['napi_create_buffer_copy', 1, status]], () => addon.encode('hi', 'utf-8')),
-                  { message: 'Failed to create napi buffer' });
-    assert.deepEqual(faults.counters(), { copiedStorage: 1, copiedStorageFreed: 1, copiesMade: 0 }, `status ${status}`);
+    for (const [text, where] of [['hi', stack], ['x'.repeat(70000), heap]]) {
+      assert.throws(() => withFaults([['napi_create_buffer_copy', 1, status]], () => addon.encode(text, 'utf-8')),
+                    { message: 'Failed to create napi buffer' });
+      assert.deepEqual(faults.counters(), { ...where, copiesMade: 0 }, `status ${status}, ${text.length} bytes`);
+    }
   }
   // No bytes: an empty Buffer, with nothing to copy.
   const empty = withFaults([], () => addon.encode('', 'utf-8'));
@@ -201,8 +220,10 @@ test('Buffer results stay intact through collections while reachable', {
     kept.push(i % 2 ? addon.encode(`text ${i} `.repeat(i + 1), 'utf-8')
                     : addon.encodeWithBuffer(new Uint8Array([0x41 + i, 0xe9]), 'latin1', 'utf-8'));
   }
-  assert.deepEqual(faults.counters(), { copiedStorage: 16, copiedStorageFreed: 16, copiesMade: 16 },
-                   'each storage freed once, as its call returned');
+  // Every result was copied out of the stack room, which the next call
+  // writes over.
+  assert.deepEqual(faults.counters(), { copiedStorage: 16, copiedStorageFreed: 0, copiedFromStack: 16, copiesMade: 16 },
+                   'each result copied from the room');
   const copies = kept.map((b) => Buffer.from(b));
   // Garbage from other calls, so that the collections have work to do.
   for (let i = 0; i < 64; i++) addon.encode('y'.repeat(4096), 'utf-8');

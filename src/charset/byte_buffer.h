@@ -1,4 +1,6 @@
-// Growable byte storage owned by exactly one holder.
+// Growable byte storage owned by exactly one holder. It may start in a room
+// of its holder's (stack storage for small results), which it uses until
+// the bytes outgrow it and then leaves for storage of its own.
 #pragma once
 
 #include <cstddef>
@@ -13,22 +15,27 @@ namespace strictcodec::charset {
 class ByteBuffer {
  public:
   ByteBuffer() = default;
+  // Empty, with `room` as its storage until it must grow past it. The room
+  // is not freed, and must outlive the buffer and every buffer it moves to.
+  explicit ByteBuffer(std::span<uint8_t> room) : data_(room.data()), capacity_(room.size()), in_room_(true) {}
   ByteBuffer(const ByteBuffer&) = delete;
   ByteBuffer& operator=(const ByteBuffer&) = delete;
   ByteBuffer(ByteBuffer&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)) {}
+        capacity_(std::exchange(other.capacity_, 0)),
+        in_room_(std::exchange(other.in_room_, false)) {}
   ByteBuffer& operator=(ByteBuffer&& other) noexcept {
     if (this != &other) {
-      std::free(data_);
+      release();
       data_ = std::exchange(other.data_, nullptr);
       size_ = std::exchange(other.size_, 0);
       capacity_ = std::exchange(other.capacity_, 0);
+      in_room_ = std::exchange(other.in_room_, false);
     }
     return *this;
   }
-  ~ByteBuffer() { std::free(data_); }
+  ~ByteBuffer() { release(); }
 
   uint8_t* data() { return data_; }
   const uint8_t* data() const { return data_; }
@@ -78,6 +85,7 @@ class ByteBuffer {
 
  private:
   [[nodiscard]] bool reallocate(size_t capacity) {
+    if (in_room_) return leave_room(capacity);
     void* grown = std::realloc(data_, capacity == 0 ? 1 : capacity);
     if (grown == nullptr) return false;
     data_ = static_cast<uint8_t*>(grown);
@@ -85,9 +93,26 @@ class ByteBuffer {
     return true;
   }
 
+  // The bytes so far, out of the room into storage of the buffer's own.
+  [[nodiscard, gnu::noinline]] bool leave_room(size_t capacity) {
+    void* own = std::malloc(capacity == 0 ? 1 : capacity);
+    if (own == nullptr) return false;
+    if (size_ != 0) std::memcpy(own, data_, size_);
+    data_ = static_cast<uint8_t*>(own);
+    capacity_ = capacity;
+    in_room_ = false;
+    return true;
+  }
+
+  void release() {
+    if (!in_room_) std::free(data_);
+  }
+
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
+  // The storage is the holder's room, not the buffer's own.
+  bool in_room_ = false;
 };
 
 // Appends to a ByteBuffer through a local cursor. Stores through uint8_t*

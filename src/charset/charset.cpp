@@ -88,7 +88,7 @@ CodecResult decode_in_room(EncodingHandle encoding, std::span<const uint8_t> byt
   return copy_prefix_then_decode(*chosen, rest, prefix, room);
 }
 
-Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> text) {
+Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> text, std::span<uint8_t> room) {
   EncodingHandle output = output_encoding(encoding);
   const size_t family = static_cast<size_t>(output->family);
   const auto encode = kFamilyColumn<&FamilyCodec::encode>[family];
@@ -100,6 +100,7 @@ Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> tex
   size_t prefix = kFamilyColumn<&FamilyCodec::as_is_prefix>[family](text.data(), text.size());
   if (prefix == text.size()) return view_of(text);
   Converted result;
+  if (!room.empty()) result.owned = ByteBuffer(room);
   // The encoders reserve room for the rest of the input themselves.
   if (!result.owned.reserve_exact(text.size())) return out_of_memory();
   result.owned.append(text.data(), prefix);

@@ -110,6 +110,8 @@ CodecResult decode_in_room(EncodingHandle encoding, std::span<const uint8_t> byt
 // without a representation are written as HTML decimal character references
 // and make the outcome Unmappable. When the output encoding is UTF-8 the
 // text comes back as it is; other encoders read malformed UTF-8 as U+FFFD.
-Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> text);
+// The bytes start in `room` and stay there while they fit (`owned` then
+// holds the room, which must outlive it); more move to storage of their own.
+Converted encode_from_utf8(EncodingHandle encoding, std::span<const uint8_t> text, std::span<uint8_t> room = {});
 
 }  // namespace strictcodec::charset

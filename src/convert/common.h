@@ -32,13 +32,29 @@ using frame::Result;
   return frame::make_error(ErrorStatus::GenericFailure, "Out of memory");
 }
 
-// The converter's output as storage of the call's own: a view is copied at
-// exact length (no storage for zero bytes), a buffer is taken unchanged.
-inline Result<ByteBuffer> own_bytes(Converted converted) {
-  if (!converted.is_view) return std::move(converted.owned);
+// Room on the callback's stack for the result of small calls: three bytes
+// per input byte for 4 KiB, every decoder's worst case and more than the
+// encoders write for text of that size but for character references.
+constexpr size_t kStackRoom = 3 * 4096 + 3;
+
+// Bytes as storage of the call's own: copied into `room` when they fit
+// there, else at exact length (no storage for zero bytes).
+inline Result<ByteBuffer> copy_bytes(std::span<const uint8_t> bytes, std::span<uint8_t> room) {
+  if (!bytes.empty() && bytes.size() <= room.size()) {
+    ByteBuffer copy(room);
+    copy.append(bytes.data(), bytes.size());
+    return copy;
+  }
   ByteBuffer copy;
-  if (!ByteBuffer::copy_of(converted.bytes, copy)) return out_of_memory();
+  if (!ByteBuffer::copy_of(bytes, copy)) return out_of_memory();
   return copy;
+}
+
+// The converter's output as storage of the call's own: a view is copied as
+// copy_bytes copies, a buffer (in the room or not) is taken unchanged.
+inline Result<ByteBuffer> own_bytes(Converted converted, std::span<uint8_t> room) {
+  if (!converted.is_view) return std::move(converted.owned);
+  return copy_bytes(converted.bytes, room);
 }
 
 // Ends a failed call: the error is thrown once, and the callback returns null.

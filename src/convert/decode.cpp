@@ -10,10 +10,6 @@ namespace strictcodec::convert {
 
 namespace {
 
-// Room on the callback's stack for the decoded text of small inputs: the
-// decoders' worst case (three bytes per input byte and three) for 4 KiB.
-constexpr size_t kStackRoom = 3 * 4096 + 3;
-
 [[gnu::cold, gnu::noinline]] AddonError malformed(std::string_view label) {
   return invalid_arg("Decoding from " + std::string(label) + " to UTF-8 had unmappable characters");
 }

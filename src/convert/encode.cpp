@@ -6,8 +6,9 @@ namespace strictcodec::convert {
 
 namespace {
 
-// The arguments are released (label text, then text) when this returns.
-Result<ByteBuffer> encode_text(napi_env env, napi_callback_info info) {
+// The encoded bytes, in `room` while they fit there. The arguments are
+// released (label text, then text) when this returns.
+Result<ByteBuffer> encode_text(napi_env env, napi_callback_info info, std::span<uint8_t> room) {
   auto call = frame::fetch_call_args<2>(env, info);
   if (!call) return call.take_error();
   auto text = frame::take_text(env, call->args[0]);
@@ -18,19 +19,20 @@ Result<ByteBuffer> encode_text(napi_env env, napi_callback_info info) {
   EncodingHandle encoding = charset::resolve_label(label->view());
   if (encoding == nullptr) return unsupported_label(label->view());
 
-  Converted encoded = charset::encode_from_utf8(encoding, text->bytes());
+  Converted encoded = charset::encode_from_utf8(encoding, text->bytes(), room);
   if (encoded.outcome == Outcome::OutOfMemory) return out_of_memory();
   if (encoded.outcome == Outcome::Unmappable) {
     return invalid_arg("Encoding UTF-8 to " + std::string(label->view()) + " had unmappable characters");
   }
-  return own_bytes(std::move(encoded));
+  return own_bytes(std::move(encoded), room);
 }
 
 }  // namespace
 
 // https://encoding.spec.whatwg.org/#encode
 napi_value encode(napi_env env, napi_callback_info info) {
-  Result<ByteBuffer> bytes = encode_text(env, info);
+  uint8_t room[kStackRoom];
+  Result<ByteBuffer> bytes = encode_text(env, info, room);
   if (!bytes) return fail(env, bytes.take_error());
   Result<napi_value> buffer = frame::make_buffer_result(env, bytes.take());
   if (!buffer) return fail(env, buffer.take_error());

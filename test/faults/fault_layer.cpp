@@ -40,16 +40,28 @@ struct State {
   bool environment_read = false;
   std::vector<Fault> armed;
   uint64_t calls[static_cast<size_t>(Fn::count)] = {};
-  // Storage handed to napi_create_buffer_copy and not yet freed.
+  // Heap storage handed to napi_create_buffer_copy and not yet freed.
   std::vector<const void*> copied;
   uint64_t copied_count = 0;
   uint64_t copied_freed = 0;
+  // Storage handed over from a frame of the calling callback's: its stack
+  // room, which goes when the callback returns.
+  uint64_t copied_from_stack = 0;
   uint64_t copies_made = 0;
 };
 
 State& state() {
   static State instance;
   return instance;
+}
+
+// Whether `data` lies in a frame above this one on this thread's stack, which
+// grows down: within the 1 MiB above this frame. The addon's callbacks keep
+// their rooms far nearer than that.
+[[gnu::noinline]] bool in_callers_frame(const void* data) {
+  const auto at = reinterpret_cast<uintptr_t>(data);
+  const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return at > frame && at - frame < (uintptr_t{1} << 20);
 }
 
 bool lookup(std::string_view name, Fn& fn) {
@@ -151,7 +163,7 @@ napi_value js_reset(napi_env env, napi_callback_info /*info*/) {
   s.armed.clear();
   std::fill(std::begin(s.calls), std::end(s.calls), 0);
   s.copied.clear();
-  s.copied_count = s.copied_freed = s.copies_made = 0;
+  s.copied_count = s.copied_freed = s.copied_from_stack = s.copies_made = 0;
   return undefined_value(env);
 }
 
@@ -175,6 +187,7 @@ napi_value js_counters(napi_env env, napi_callback_info /*info*/) {
   const std::pair<const char*, uint64_t> fields[] = {
       {"copiedStorage", s.copied_count},
       {"copiedStorageFreed", s.copied_freed},
+      {"copiedFromStack", s.copied_from_stack},
       {"copiesMade", s.copies_made},
   };
   for (const auto& [name, value] : fields) {
@@ -226,8 +239,12 @@ napi_status fault_napi_create_buffer_copy(napi_env env, size_t length, const voi
                                           napi_value* result) {
   using namespace strictcodec::faults;
   State& s = state();
-  s.copied.push_back(data);
   ++s.copied_count;
+  if (in_callers_frame(data)) {
+    ++s.copied_from_stack;
+  } else {
+    s.copied.push_back(data);
+  }
   napi_status status = enter(Fn::napi_create_buffer_copy);
   if (status != napi_ok) return status;
   status = ::napi_create_buffer_copy(env, length, data, result_data, result);

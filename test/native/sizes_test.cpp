@@ -1,8 +1,11 @@
 // Size arithmetic where it overflows first: on the 32-bit ARM targets size_t
 // is 32 bits, so a 1.4 GB input already reaches the decode bound.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,79 @@ TEST(Sizes, ReserveExtraGrowsFromEmptyAndDoubles) {
   ASSERT_TRUE(buffer.reserve_extra(1));
   EXPECT_GE(buffer.capacity(), full * 2);
   EXPECT_EQ(buffer.size(), full);
+}
+
+// A buffer that starts in a room keeps its bytes there until they outgrow
+// it, then takes storage of its own with the same bytes, and leaves the
+// room as it was.
+TEST(Sizes, BufferInARoomStaysThereUntilItOutgrowsIt) {
+  // The room is a block of its own, freed here at the end: a buffer that
+  // freed it too would be a double free.
+  std::unique_ptr<uint8_t, decltype(&std::free)> block(static_cast<uint8_t*>(std::malloc(16)), &std::free);
+  ASSERT_NE(block, nullptr);
+  const std::span<uint8_t> room(block.get(), 16);
+  std::fill(room.begin(), room.end(), 0xA5);
+  ByteBuffer buffer{room};
+  ASSERT_TRUE(buffer.reserve_exact(16));
+  buffer.append(reinterpret_cast<const uint8_t*>("abcdefghij"), 10);
+  EXPECT_EQ(buffer.data(), room.data());
+  ByteBuffer moved = std::move(buffer);
+  EXPECT_EQ(moved.data(), room.data());
+  ASSERT_TRUE(moved.reserve_extra(6));
+  EXPECT_EQ(moved.data(), room.data());
+  ASSERT_TRUE(moved.reserve_extra(7));
+  EXPECT_NE(moved.data(), room.data());
+  EXPECT_GE(moved.capacity(), 17u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(moved.data()), moved.size()), "abcdefghij");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.data()), 10), "abcdefghij");
+  for (size_t i = 10; i < room.size(); ++i) EXPECT_EQ(room[i], 0xA5);
+  // Storage of its own given to a buffer in a room, and a room to a buffer
+  // with storage of its own: each block is freed by its last holder only (a
+  // room freed is a double free, a block kept a leak under the sanitizers).
+  ByteBuffer again{room};
+  again = std::move(moved);
+  moved = ByteBuffer{room};
+  EXPECT_EQ(moved.data(), room.data());
+}
+
+// Encoding into a room gives what encoding alone gives; the bytes are in
+// the room while they fit there and nothing is stored past it, and an
+// output larger than the room moves out of it whole.
+TEST(Sizes, EncodingWithinARoomMatchesEncodingAlone) {
+  struct Case {
+    const char* label;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"windows-1252", "abc"},                                 // a view: ASCII
+      {"utf-8", "a\xC3\xA9"},                                // a view: UTF-8 output
+      {"windows-1252", "a\xC3\xA9"},
+      {"windows-1252", "\xE6\x97\xA5"},                     // unmappable: a reference
+      {"shift_jis", "\xE6\x97\xA5\xE6\x9C\xAC a"},
+      {"gb18030", "\xC3\xA9\xC3\xA9"},                     // four bytes for each two
+      {"iso-2022-jp", "\xE6\x97\xA5 \xE6\x9C\xAC x \xE8\xAA\x9E"},  // escapes around each gap
+  };
+  for (const Case& c : cases) {
+    const charset::Converted alone = charset::encode_from_utf8(enc(c.label), as_bytes(c.text));
+    for (size_t size : {size_t{64}, alone.bytes.size(), c.text.size(), size_t{1}}) {
+      std::vector<uint8_t> room(size + 4, 0xA5);
+      const charset::Converted within =
+          charset::encode_from_utf8(enc(c.label), as_bytes(c.text), std::span<uint8_t>(room.data(), size));
+      EXPECT_EQ(to_hex(within.bytes), to_hex(alone.bytes)) << c.label << " room " << size;
+      EXPECT_EQ(within.outcome, alone.outcome) << c.label;
+      EXPECT_EQ(within.is_view, alone.is_view) << c.label;
+      if (!within.is_view) {
+        EXPECT_EQ(within.bytes.data(), within.owned.data()) << c.label;
+        if (size == 64) {
+          EXPECT_EQ(within.bytes.data(), room.data()) << c.label << " left a room it fits in";
+        }
+        if (size < c.text.size()) {
+          EXPECT_NE(within.bytes.data(), room.data()) << c.label;
+        }
+      }
+      for (size_t i = size; i < room.size(); ++i) EXPECT_EQ(room[i], 0xA5) << c.label << " stored past the room";
+    }
+  }
 }
 
 // Decoding into a room gives what decoding alone gives, in the room, when
