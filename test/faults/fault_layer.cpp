@@ -9,6 +9,17 @@
 
 #include <dlfcn.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define STRICTCODEC_FAULT_LAYER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STRICTCODEC_FAULT_LAYER_ASAN 1
+#endif
+#endif
+#if defined(STRICTCODEC_FAULT_LAYER_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -57,8 +68,15 @@ State& state() {
 
 // Whether `data` lies in a frame above this one on this thread's stack, which
 // grows down: within the 1 MiB above this frame. The addon's callbacks keep
-// their rooms far nearer than that.
+// their rooms far nearer than that. Under AddressSanitizer's detection of
+// use after return, their frames' arrays are in its fake stack instead.
 [[gnu::noinline]] bool in_callers_frame(const void* data) {
+#if defined(STRICTCODEC_FAULT_LAYER_ASAN)
+  if (void* fake = __asan_get_current_fake_stack();
+      fake != nullptr && __asan_addr_is_in_fake_stack(fake, const_cast<void*>(data), nullptr, nullptr) != nullptr) {
+    return true;
+  }
+#endif
   const auto at = reinterpret_cast<uintptr_t>(data);
   const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   return at > frame && at - frame < (uintptr_t{1} << 20);
