@@ -33,8 +33,9 @@ using frame::Result;
 }
 
 // Room on the callback's stack for the result of small calls: three bytes
-// per input byte for 4 KiB, every decoder's worst case and more than the
-// encoders write for text of that size but for character references.
+// per input byte and three, for 4 KiB. That is every decoder's worst case,
+// and more than any encoder writes for 4 KiB of text but for character
+// references.
 constexpr size_t kStackRoom = 3 * 4096 + 3;
 
 // Bytes as storage of the call's own: copied into `room` when they fit

@@ -41,8 +41,8 @@ Result<ByteBuffer> transcode(napi_env env, napi_callback_info info, std::span<ui
                        " had unmappable characters");
   }
   // UTF-8 output is a view of the decoded text; where that text is storage
-  // of the call's own (not a view of the argument's bytes) it goes on to
-  // the result as it is, which copies it once.
+  // of the call's own (not a view of the argument's bytes), in the room or
+  // not, it goes on to the result as it is, which copies it once.
   if (encoded.is_view && !decoded.is_view) {
     if (decoded.bytes.data() != text_room.data()) return std::move(decoded.owned);
     ByteBuffer text(text_room);
