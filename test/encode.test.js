@@ -124,8 +124,9 @@ test('a large text encodes in one piece, and one unmappable character at its end
 });
 
 test('results that outgrow the stack room of a call on the way come back whole', () => {
-  // The room holds 12,291 bytes: texts below it whose output grows past it
-  // part way, and outputs right at its edge.
+  // The rooms hold 12,291 bytes each, one for the text and one for the
+  // output: texts below it whose output grows past it part way, and texts
+  // and outputs right at its edge.
   const cases = [
     ['\u00c0'.repeat(4000), 'gb18030', Buffer.from('81308638'.repeat(4000), 'hex')],
     ['\u65e5 '.repeat(2000), 'iso-2022-jp', Buffer.from('\x1b$BF|\x1b(B '.repeat(2000), 'latin1')],

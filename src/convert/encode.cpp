@@ -6,12 +6,14 @@ namespace strictcodec::convert {
 
 namespace {
 
-// The encoded bytes, in `room` while they fit there. The arguments are
-// released (label text, then text) when this returns.
-Result<ByteBuffer> encode_text(napi_env env, napi_callback_info info, std::span<uint8_t> room) {
+// The encoded bytes, in `room` while they fit there; the text is read into
+// `text_room` when it fits there. The arguments are released (label text,
+// then text) when this returns.
+Result<ByteBuffer> encode_text(napi_env env, napi_callback_info info, std::span<uint8_t> room,
+                               std::span<char> text_room) {
   auto call = frame::fetch_call_args<2>(env, info);
   if (!call) return call.take_error();
-  auto text = frame::take_text(env, call->args[0]);
+  auto text = frame::take_text(env, call->args[0], text_room);
   if (!text) return text.take_error();
   auto label = frame::take_text(env, call->args[1]);
   if (!label) return label.take_error();
@@ -32,7 +34,8 @@ Result<ByteBuffer> encode_text(napi_env env, napi_callback_info info, std::span<
 // https://encoding.spec.whatwg.org/#encode
 napi_value encode(napi_env env, napi_callback_info info) {
   uint8_t room[kStackRoom];
-  Result<ByteBuffer> bytes = encode_text(env, info, room);
+  char text_room[kStackRoom];
+  Result<ByteBuffer> bytes = encode_text(env, info, room, text_room);
   if (!bytes) return fail(env, bytes.take_error());
   Result<napi_value> buffer = frame::make_buffer_result(env, bytes.take());
   if (!buffer) return fail(env, buffer.take_error());

@@ -109,7 +109,8 @@ inline Result<ByteView> take_byte_view(napi_env env, napi_value value) {
 }
 
 // The UTF-8 text of a string argument, owned by the call. Short texts (labels,
-// mostly) live inside the object; longer ones on the heap.
+// mostly) live inside the object; longer ones in a room of the caller's
+// when it is given and they fit, else on the heap.
 class ArgText {
  public:
   static constexpr size_t kInlineCapacity = 48;
@@ -120,18 +121,26 @@ class ArgText {
   ArgText& operator=(const ArgText&) = delete;
   ArgText& operator=(ArgText&&) = delete;
   ~ArgText() {
-    if (storage_ != inline_) std::free(storage_);
+    if (on_heap_) std::free(storage_);
   }
 
-  // Zero-filled room for `capacity` bytes; false when memory runs out.
-  [[nodiscard]] bool allocate(size_t capacity) {
+  // Zero-filled storage for `capacity` bytes, in `room` when they fit there
+  // (the room outlives the text and is never freed); false when memory
+  // runs out.
+  [[nodiscard]] bool allocate(size_t capacity, std::span<char> room = {}) {
     if (capacity <= kInlineCapacity) {
       // All of it: a fixed size is a few stores, a variable one a call.
       std::memset(inline_, 0, kInlineCapacity);
       return true;
     }
+    if (capacity <= room.size()) {
+      std::memset(room.data(), 0, capacity);
+      storage_ = room.data();
+      return true;
+    }
     storage_ = static_cast<char*>(std::calloc(capacity, 1));
-    return storage_ != nullptr;
+    on_heap_ = storage_ != nullptr;
+    return on_heap_;
   }
   char* storage() { return storage_; }
   void set_length(size_t length) { length_ = length; }
@@ -148,17 +157,19 @@ class ArgText {
       storage_ = inline_;
     } else {
       storage_ = std::exchange(other.storage_, other.inline_);
+      on_heap_ = std::exchange(other.on_heap_, false);
     }
   }
 
   char inline_[kInlineCapacity];
   char* storage_ = inline_;
   size_t length_ = 0;
+  bool on_heap_ = false;
 };
 
 // The text is filled in where the caller keeps the result, so its inline
 // bytes are not copied on the way out.
-inline Result<ArgText> take_text_at(napi_env env, napi_value value, int depth) {
+inline Result<ArgText> take_text_at(napi_env env, napi_value value, int depth, std::span<char> room = {}) {
   Result<ArgText> result(std::in_place);
   size_t length = 0;
   napi_status status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
@@ -167,7 +178,7 @@ inline Result<ArgText> take_text_at(napi_env env, napi_value value, int depth) {
     return result;
   }
   ArgText& text = *result;
-  if (length == SIZE_MAX || !text.allocate(length + 1)) {
+  if (length == SIZE_MAX || !text.allocate(length + 1, room)) {
     result.fail_with(make_error(ErrorStatus::GenericFailure, "Out of memory"));
     return result;
   }
@@ -181,7 +192,10 @@ inline Result<ArgText> take_text_at(napi_env env, napi_value value, int depth) {
   return result;
 }
 
-inline Result<ArgText> take_text(napi_env env, napi_value value) { return take_text_at(env, value, 0); }
+// `room`, when given, holds a text that fits there instead of the heap.
+inline Result<ArgText> take_text(napi_env env, napi_value value, std::span<char> room = {}) {
+  return take_text_at(env, value, 0, room);
+}
 
 // The fixed wordings of this boundary, one place each.
 inline constexpr std::string_view kRefusalClosing = "` into a native string";
