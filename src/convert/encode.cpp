@@ -34,6 +34,8 @@ Result<ByteBuffer> encode_text(napi_env env, napi_callback_info info, std::span<
 // https://encoding.spec.whatwg.org/#encode
 napi_value encode(napi_env env, napi_callback_info info) {
   uint8_t room[kStackRoom];
+  // The text's UTF-8 and the zero after it, while they fit: those of any
+  // text that a 4 KiB input decodes to.
   char text_room[kStackRoom];
   Result<ByteBuffer> bytes = encode_text(env, info, room, text_room);
   if (!bytes) return fail(env, bytes.take_error());
