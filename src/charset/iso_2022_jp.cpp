@@ -71,12 +71,12 @@ inline bool take_gap(const uint8_t*& p, uint8_t*& w) {
 alignas(16) constexpr uint8_t kPrefix[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// Bit i is set for each byte i of the 16 at `p` that is no row or cell of
+// Bit i is set for each byte i of the 16 at `p` that is a row or cell of
 // index jis0208 (0x21 to 0x7E).
-inline uint32_t outside_rows(const uint8_t* p) {
+inline uint32_t inside_rows(const uint8_t* p) {
   const __m128i rows_cells = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x21));
   const __m128i inside = _mm_cmpeq_epi8(_mm_min_epu8(rows_cells, _mm_set1_epi8(93)), rows_cells);
-  return static_cast<uint32_t>(_mm_movemask_epi8(inside)) ^ 0xFFFFu;
+  return static_cast<uint32_t>(_mm_movemask_epi8(inside));
 }
 
 // The pointers in index jis0208's decode table of the pairs in the first
@@ -191,10 +191,20 @@ struct Words {
   // The last place with 40 bytes left.
   const uint8_t* const last = end - 40;
   while (p <= last) {
-    // Bit 32 ends the second word's search where the mask ends.
-    const uint64_t outside = outside_rows(p) | uint64_t{outside_rows(p + 16)} << 16 | uint64_t{1} << 32;
-    const uint32_t first = std::min(static_cast<uint32_t>(std::countr_zero(outside)) & ~1u, kWindowBytes);
-    if (put_window(window_pointers(p, first), w) >= kNotUtf8Word) break;
+    // The bytes that are no row or cell; bits 32 to 63, set, end the second
+    // word's search where the mask ends.
+    const uint64_t outside = ~(inside_rows(p) | uint64_t{inside_rows(p + 16)} << 16);
+    // The same from where the second word starts, but for where the first
+    // ends: shifted by that alone, so that its search waits on one shift.
+    const uint64_t outside_after_gap = outside >> 7;
+    // A word of an odd number of bytes ends in a lone byte: the loops after
+    // the step take its pairs and report the byte. (Its pairs rounded down
+    // here put one more operation on the way from one step to the next, and
+    // with the shift above, the decoder took 1.04 times as long.)
+    uint64_t first = static_cast<uint64_t>(std::countr_zero(outside));
+    if (first > kWindowBytes) first = kWindowBytes;
+    if ((first & 1) != 0) break;
+    if (put_window(window_pointers(p, static_cast<uint32_t>(first)), w) >= kNotUtf8Word) break;
     p += first;
     w += first / 2 * 3;
     if (first == kWindowBytes) continue;
@@ -206,9 +216,10 @@ struct Words {
       continue;
     }
     after_escape = p;
-    const uint32_t second =
-        std::min(static_cast<uint32_t>(std::countr_zero(outside >> (first + 7))) & ~1u, kWindowBytes);
-    if (put_window(window_pointers(p, second), w) >= kNotUtf8Word) break;
+    uint64_t second = static_cast<uint64_t>(std::countr_zero(outside_after_gap >> first));
+    if (second > kWindowBytes) second = kWindowBytes;
+    if ((second & 1) != 0) break;
+    if (put_window(window_pointers(p, static_cast<uint32_t>(second)), w) >= kNotUtf8Word) break;
     p += second;
     w += second / 2 * 3;
     if (second == kWindowBytes) continue;
