@@ -206,7 +206,8 @@ struct Words {
     if ((first & 1) != 0) break;
     if (put_window(window_pointers(p, static_cast<uint32_t>(first)), w) >= kNotUtf8Word) break;
     p += first;
-    w += first / 2 * 3;
+    // Three bytes a pair; `first` is even, so this is one lea and a shift.
+    w += first * 3 / 2;
     if (first == kWindowBytes) continue;
     if (first == 0 && p == after_escape) break;
     // 28 bytes are left here, and 9 after the second word.
@@ -221,7 +222,7 @@ struct Words {
     if ((second & 1) != 0) break;
     if (put_window(window_pointers(p, static_cast<uint32_t>(second)), w) >= kNotUtf8Word) break;
     p += second;
-    w += second / 2 * 3;
+    w += second * 3 / 2;
     if (second == kWindowBytes) continue;
     if (second == 0) break;
     if (!take_gap(p, w)) {
