@@ -450,7 +450,7 @@ constexpr size_t kRunOutOfMemory = SIZE_MAX;
 // taken. Returns where the row and cell went. Stores nine bytes at most.
 // The escapes go out as constants, each stored whole and partly overwritten
 // by what follows it, so that nothing is computed.
-inline uint8_t* put_character(uint32_t row_cell, uint32_t word, uint32_t after_byte, uint8_t* o) {
+inline uint8_t* put_character(uint32_t row_cell, uint32_t word, size_t after_byte, uint8_t* o) {
   store_le32(kToJis0208, o);
   o += 3 * after_byte;
   store_le16(static_cast<uint16_t>(row_cell), o);
@@ -500,8 +500,11 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
   if (size - pos < 4) return pos;
   const uint8_t* p = in + pos;
   const uint8_t* const last = in + size - 4;  // the last place with four bytes
-  // 1 after a byte taken: the state is ASCII.
-  uint32_t after_byte = 0;
+  // 1 after a byte taken: the state is ASCII. It and `taken` below are as
+  // wide as a pointer, so that each place a step reads or writes next is one
+  // lea from the last; as 32-bit values, each took a move or an add more, and
+  // the run 1.09 times as long on the bench's Japanese text.
+  size_t after_byte = 0;
   while (p <= last) {
     if (!writer.ensure(kStretchRoom, size - static_cast<size_t>(p - in))) return kRunOutOfMemory;
     uint8_t* o = writer.cursor();
@@ -518,7 +521,7 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
         const uint32_t word = static_cast<uint32_t>(bytes);
         const uint32_t row_cell = three_byte_jis0208_bytes(word, starts, row_cells);
         if (row_cell != 0 && !kIsControl[word >> 24]) {
-          const uint32_t taken = ~word >> 31;  // 1 when the byte after it is ASCII
+          const size_t taken = ~word >> 31;  // 1 when the byte after it is ASCII
           // The second character starts after that byte when it is taken.
           const uint32_t second = static_cast<uint32_t>(taken != 0 ? bytes >> 32 : bytes >> 24);
           const uint32_t second_row_cell = three_byte_jis0208_bytes(second, starts, row_cells);
@@ -536,7 +539,7 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
 #endif
             continue;
           }
-          const uint32_t second_taken = ~second >> 31;
+          const size_t second_taken = ~second >> 31;
           o = put_character(second_row_cell, second, after_byte, o) + 2 + 4 * second_taken;
           p += 3 + second_taken;
           after_byte = second_taken;
@@ -581,7 +584,7 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
         stopped = true;
         break;
       }
-      const uint32_t taken = ~word >> 31;
+      const size_t taken = ~word >> 31;
       o += 2 + 4 * taken;
       p += 3 + taken;
       after_byte = taken;
@@ -603,14 +606,14 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
 //
 // Where the loop's code falls within 64-byte blocks decides its speed: with
 // the function placed at every fourth byte of a block, encode_jis0208_run's
-// step (inlined here) took 1.04 times as long at 12 places of 16 as at the
+// step (inlined here) took 1.04 times as long at 8 places of 16 as at the
 // rest, on Zen 3, and a change anywhere before it in the library moved it
-// from one to the other. Aligned to a block, with 32 bytes of no-ops at its
+// from one to the other. Aligned to a block, with 44 bytes of no-ops at its
 // start, it falls at the same place in every build.
 template <bool kWordStep>
 [[gnu::noinline, gnu::aligned(64)]] bool encode_iso_2022_jp_loop(Bytes text, ByteBuffer& out, bool& unmappable) {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-  asm volatile(".nops 32");
+  asm volatile(".nops 44");
 #endif
   enum class State : uint8_t { Ascii, Roman, Jis0208 };
   // Worst case for one code point: ESC ( B then a character reference.
