@@ -603,18 +603,8 @@ size_t encode_jis0208_run(const uint8_t* in, size_t size, size_t pos, ByteWriter
 // text) with their two escapes, as the general path writes them: ESC ( B,
 // the bytes, ESC $ B, the character. The plain twin takes the
 // characters with encode_pairs and leaves the bytes to the general path.
-//
-// Where the loop's code falls within 64-byte blocks decides its speed: with
-// the function placed at every fourth byte of a block, encode_jis0208_run's
-// step (inlined here) took 1.04 times as long at 8 places of 16 as at the
-// rest, on Zen 3, and a change anywhere before it in the library moved it
-// from one to the other. Aligned to a block, with 44 bytes of no-ops at its
-// start, it falls at the same place in every build.
 template <bool kWordStep>
-[[gnu::noinline, gnu::aligned(64)]] bool encode_iso_2022_jp_loop(Bytes text, ByteBuffer& out, bool& unmappable) {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-  asm volatile(".nops 44");
-#endif
+[[gnu::noinline]] bool encode_iso_2022_jp_loop(Bytes text, ByteBuffer& out, bool& unmappable) {
   enum class State : uint8_t { Ascii, Roman, Jis0208 };
   // Worst case for one code point: ESC ( B then a character reference.
   constexpr size_t kMaxPerCodePoint = 3 + kMaxCharRef;
