@@ -176,8 +176,9 @@ struct Words {
 // room holds three bytes per input byte consumed or left). A gap of one
 // byte leads to the second word; a longer one (numbers, a full stop and a
 // space) is taken too, and the next step starts after it. The step stops at
-// a pair without UTF-8 bytes, a word without pairs right after an escape
-// sequence, and any other gap, for the loops after it.
+// a pair without UTF-8 bytes, a word of an odd number of bytes, a word
+// without pairs right after an escape sequence, and any other gap, for the
+// loops after it.
 //
 // Out of line: inlined into the decoder, GCC kept the step's positions and
 // masks on the stack, and the step took 1.11 to 1.15 times as long. (The
