@@ -429,7 +429,8 @@ function markdown(rows, results, env) {
       '(of the expected text\'s UTF-8); encode\'s text read twice with napi_get_value_string_utf8 (length, then bytes ' +
       'into zero-filled storage) and returned as a Buffer copied from that storage (napi_create_buffer_copy); ' +
       'encodeWithBuffer\'s bytes under a reference, copied, and returned as a Buffer copied from the copy; each ' +
-      'with its label or labels read as the function reads them (length, then bytes into zero-filled storage). ' +
+      'with its label or labels read as the function reads them (length, then bytes into zero-filled storage), and ' +
+      'what it copies kept where the function keeps its own storage (on the stack up to 4 KiB of input). ' +
       '"vs Node-API" is strictcodec\'s speed over that floor\'s.',
     '- A "baseline" column (run.mjs --baseline) is another build of the addon timed in the same interleaved rounds; ' +
       '"vs baseline" is strictcodec\'s speed over that build\'s.',

@@ -21,7 +21,10 @@
 //
 // Each label given is read as the library reads its labels (its UTF-8
 // length, then its bytes into zero-filled storage: on the stack when short)
-// and dropped before the result is made; a label left out is not read.
+// and dropped before the result is made; a label left out is not read. The
+// bytes or text copied are kept where the library keeps a call's own
+// storage: in a room on the callback's stack while they fit there (4 KiB
+// of input and less), else on the heap.
 //
 // Built a second time with the converter, as strictcodec_least.node, it
 // also has
@@ -111,48 +114,80 @@ void release_bytes(napi_env env, Bytes& bytes) {
   napi_delete_reference(env, bytes.ref);
 }
 
-// A Buffer copied from `storage` (malloc'd, `length` bytes), which is freed
-// in every case.
-napi_value copied_buffer(napi_env env, void* storage, size_t length) {
+// The library's room on a callback's stack for a call's own storage.
+constexpr size_t kStackRoom = 3 * 4096 + 3;
+
+// Storage of `size` bytes for one call: in the caller's room when they fit
+// there, else malloc'd and freed with the object.
+class Storage {
+ public:
+  explicit Storage(char (&room)[kStackRoom]) : room_(room) {}
+  Storage(const Storage&) = delete;
+  Storage& operator=(const Storage&) = delete;
+  ~Storage() {
+    if (data_ != room_) std::free(data_);
+  }
+
+  // False when memory runs out; `zeroed` fills the bytes with 0.
+  bool allocate(size_t size, bool zeroed) {
+    if (size <= kStackRoom) {
+      data_ = room_;
+      if (zeroed) std::memset(data_, 0, size);
+      return true;
+    }
+    data_ = static_cast<char*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
+    return data_ != nullptr;
+  }
+  char* data() const { return data_; }
+
+ private:
+  char* room_;
+  char* data_ = nullptr;
+};
+
+// A Buffer copied from `length` bytes of `storage`.
+napi_value copied_buffer(napi_env env, const Storage& storage, size_t length) {
   napi_value buffer = nullptr;
-  napi_status status = napi_create_buffer_copy(env, length, storage, nullptr, &buffer);
-  std::free(storage);
+  napi_status status = napi_create_buffer_copy(env, length, storage.data(), nullptr, &buffer);
   return status == napi_ok ? buffer : fail(env, "floor: napi_create_buffer_copy failed");
 }
 
-// The bytes of the Uint8Array argument, copied into malloc'd storage of
-// their length + 1 while a reference holds the array; nullptr, with an
-// exception pending, when the argument is not one or memory runs out.
-// The labels after it (`count` arguments in all) are read while the
-// reference is held, as the library reads its labels.
-void* copy_argument_bytes(napi_env env, napi_callback_info info, size_t count, const char* refusal, size_t& length) {
+// The bytes of the Uint8Array argument, copied into `copy` (their length + 1
+// bytes) while a reference holds the array; false, with an exception
+// pending, when the argument is not one or memory runs out. The labels after
+// it (`count` arguments in all) are read while the reference is held, as the
+// library reads its labels.
+bool copy_argument_bytes(napi_env env, napi_callback_info info, size_t count, const char* refusal, Storage& copy,
+                         size_t& length) {
   Args args;
   Bytes bytes;
   if (!fetch_args(env, info, count, args) || !take_bytes(env, args.values[0], bytes)) {
     fail(env, refusal);
-    return nullptr;
+    return false;
   }
   if (!read_labels(env, args, count)) {
     release_bytes(env, bytes);
     fail(env, refusal);
-    return nullptr;
+    return false;
   }
-  void* copy = std::malloc(bytes.length + 1);
-  if (copy != nullptr && bytes.length != 0) std::memcpy(copy, bytes.data, bytes.length);
+  const bool allocated = copy.allocate(bytes.length + 1, false);
+  if (allocated && bytes.length != 0) std::memcpy(copy.data(), bytes.data, bytes.length);
   length = bytes.length;
   release_bytes(env, bytes);
-  if (copy == nullptr) fail(env, "floor: out of memory");
-  return copy;
+  if (!allocated) fail(env, "floor: out of memory");
+  return allocated;
 }
 
 napi_value string(napi_env env, napi_callback_info info) {
+  char room[kStackRoom];
+  Storage text(room);
   size_t length = 0;
   // The library's result is text of its own, never the argument's memory.
-  void* text = copy_argument_bytes(env, info, 2, "floor: string() takes a Uint8Array and a label", length);
-  if (text == nullptr) return nullptr;
+  if (!copy_argument_bytes(env, info, 2, "floor: string() takes a Uint8Array and a label", text, length)) {
+    return nullptr;
+  }
   napi_value result = nullptr;
-  napi_status status = napi_create_string_utf8(env, static_cast<const char*>(text), length, &result);
-  std::free(text);
+  napi_status status = napi_create_string_utf8(env, text.data(), length, &result);
   return status == napi_ok ? result : fail(env, "floor: napi_create_string_utf8 failed");
 }
 
@@ -162,21 +197,24 @@ napi_value text(napi_env env, napi_callback_info info) {
   if (!fetch_args(env, info, 2, args) || napi_get_value_string_utf8(env, args.values[0], nullptr, 0, &length) != napi_ok) {
     return fail(env, "floor: text() takes a string and a label");
   }
-  napi_value arg = args.values[0];
-  char* storage = static_cast<char*>(std::calloc(length + 1, 1));
-  if (storage == nullptr) return fail(env, "floor: out of memory");
+  char room[kStackRoom];
+  Storage storage(room);
+  if (!storage.allocate(length + 1, true)) return fail(env, "floor: out of memory");
   size_t copied = 0;
-  if (napi_get_value_string_utf8(env, arg, storage, length + 1, &copied) != napi_ok || !read_labels(env, args, 2)) {
-    std::free(storage);
+  if (napi_get_value_string_utf8(env, args.values[0], storage.data(), length + 1, &copied) != napi_ok ||
+      !read_labels(env, args, 2)) {
     return fail(env, "floor: napi_get_value_string_utf8 failed");
   }
   return copied_buffer(env, storage, copied);
 }
 
 napi_value buffer(napi_env env, napi_callback_info info) {
+  char room[kStackRoom];
+  Storage copy(room);
   size_t length = 0;
-  void* copy = copy_argument_bytes(env, info, 3, "floor: buffer() takes a Uint8Array and two labels", length);
-  if (copy == nullptr) return nullptr;
+  if (!copy_argument_bytes(env, info, 3, "floor: buffer() takes a Uint8Array and two labels", copy, length)) {
+    return nullptr;
+  }
   return copied_buffer(env, copy, length);
 }
 
