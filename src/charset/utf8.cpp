@@ -151,6 +151,43 @@ class Utf8Blocks {
 #endif
 };
 
+// The last `left` bytes (0 to 15) at `p` as a block, zeros after them, by
+// loads within them that overlap.
+#if defined(__SSE2__)
+// The block is put together in registers. Stored piece by piece and loaded
+// whole, it waited for the stores (no store forwards to a wider load), and
+// whole decodes of 20 to 32 bytes of UTF-8 took 1.01 to 1.035 times as long.
+inline Utf8Blocks::Block last_block(const uint8_t* p, size_t left) {
+  uint64_t low = 0;
+  uint64_t high = 0;
+  if (left > 8) {
+    low = load_le64(p);
+    high = load_le64(p + left - 8) >> (8 * (16 - left));
+  } else if (left >= 4) {
+    low = uint64_t{load_le32(p)} | uint64_t{load_le32(p + left - 4)} << (8 * (left - 4));
+  } else if (left != 0) {
+    const size_t middle = left / 2;
+    low = uint64_t{p[0]} | uint64_t{p[middle]} << (8 * middle) | uint64_t{p[left - 1]} << (8 * (left - 1));
+  }
+  return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+#else
+inline Utf8Blocks::Block last_block(const uint8_t* p, size_t left) {
+  // Copied in two pieces of a fixed size that overlap, not by a call.
+  uint8_t last[16] = {};
+  if (left >= 8) {
+    std::memcpy(last, p, 8);
+    std::memcpy(last + left - 8, p + left - 8, 8);
+  } else if (left >= 4) {
+    std::memcpy(last, p, 4);
+    std::memcpy(last + left - 4, p + left - 4, 4);
+  } else {
+    for (size_t i = 0; i < left; ++i) last[i] = p[i];
+  }
+  return Utf8Blocks::load(last);
+}
+#endif
+
 // The valid prefix when the blocks from `start` on (or the zeros after the
 // end, where `start` is the end) hold an error: the bytes before `start`
 // are whole sequences but for the last one, which may be cut off, so the
@@ -192,19 +229,7 @@ size_t utf8_valid_prefix(const uint8_t* in, size_t size) {
   }
   const size_t rest = pos;
   for (; size - pos >= 16; pos += 16) blocks.add(Utf8Blocks::load(in + pos));
-  // Copied in two pieces of a fixed size that overlap, not by a call.
-  uint8_t last[16] = {};
-  const size_t left = size - pos;
-  if (left >= 8) {
-    std::memcpy(last, in + pos, 8);
-    std::memcpy(last + left - 8, in + size - 8, 8);
-  } else if (left >= 4) {
-    std::memcpy(last, in + pos, 4);
-    std::memcpy(last + left - 4, in + size - 4, 4);
-  } else {
-    for (size_t i = 0; i < left; ++i) last[i] = in[pos + i];
-  }
-  blocks.add(Utf8Blocks::load(last));
+  blocks.add(last_block(in + pos, size - pos));
   return blocks.failed() ? valid_prefix_from(in, size, rest) : size;
 #else
   return utf8_valid_prefix_plain(in, size);
