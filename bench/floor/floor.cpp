@@ -114,7 +114,8 @@ void release_bytes(napi_env env, Bytes& bytes) {
   napi_delete_reference(env, bytes.ref);
 }
 
-// The library's room on a callback's stack for a call's own storage.
+// The library's room on a callback's stack for a call's own storage
+// (kStackRoom of src/convert/common.h, which this addon does not include).
 constexpr size_t kStackRoom = 3 * 4096 + 3;
 
 // Storage of `size` bytes for one call: in the caller's room when they fit

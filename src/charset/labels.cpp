@@ -69,9 +69,7 @@ EncodingHandle resolve_label(std::string_view label) {
     if (size > 12) lane3 = lane_of(p, size, 3);
     if (size > 16) lane4 = lane_of(p, size, 4);
   } else {
-    // One to three bytes: the first, the middle and the last cover them.
-    const size_t middle = size / 2;
-    lane0 = uint32_t{p[0]} | uint32_t{p[middle]} << (8 * middle) | uint32_t{p[size - 1]} << (8 * (size - 1));
+    lane0 = load_le_1_to_3(p, size);
   }
   const uint32_t lanes[tables::kLabelLanes] = {fold_ascii_upper(lane0), fold_ascii_upper(lane1),
                                                fold_ascii_upper(lane2), fold_ascii_upper(lane3),

@@ -95,6 +95,13 @@ inline uint64_t load_le64(const uint8_t* in) {
 #endif
 }
 
+// The one to three bytes at `in`, the first in the low byte, zeros above
+// them: the first, the middle and the last byte cover them, without a loop.
+inline uint32_t load_le_1_to_3(const uint8_t* in, size_t size) {
+  const size_t middle = size / 2;
+  return uint32_t{in[0]} | uint32_t{in[middle]} << (8 * middle) | uint32_t{in[size - 1]} << (8 * (size - 1));
+}
+
 // A decode table entry (tools/lib/decode_words.mjs) is utf8_word of a
 // character from U+0800 to U+FFFF, which has the top bit clear, or else
 // kNotUtf8Word | code point, with code point 0 for a pointer that has none.

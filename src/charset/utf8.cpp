@@ -166,8 +166,7 @@ inline Utf8Blocks::Block last_block(const uint8_t* p, size_t left) {
   } else if (left >= 4) {
     low = uint64_t{load_le32(p)} | uint64_t{load_le32(p + left - 4)} << (8 * (left - 4));
   } else if (left != 0) {
-    const size_t middle = left / 2;
-    low = uint64_t{p[0]} | uint64_t{p[middle]} << (8 * middle) | uint64_t{p[left - 1]} << (8 * (left - 1));
+    low = load_le_1_to_3(p, left);
   }
   return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
 }
