@@ -18,6 +18,12 @@
 //                  a Uint8Array's bytes, taken as encodeWithBuffer takes its
 //                  input into storage of the call's own, come back as a
 //                  Buffer copied from that storage
+//   calls[0] to calls[5](bytes, label)
+//                  string()'s host calls a step at a time, each step adding
+//                  to the ones before (bench/host-calls.mjs): the three no
+//                  Node-API decode does without, then the reference, the
+//                  label's length, its bytes, the slots the library asks
+//                  for besides, and the copy, the last being string()
 //
 // Each label given is read as the library reads its labels (its UTF-8
 // length, then its bytes into zero-filled storage: on the stack when short)
@@ -36,10 +42,15 @@
 //                  messages of the library's. Timed beside decode (run.mjs
 //                  --baseline least=...), it is the least a decode call with
 //                  this converter takes, inputs up to 4 KiB
+//   converter(bytes, ends, label, rounds)
+//                  label resolution and the decoder alone in a native loop,
+//                  over the texts that end at each offset of `ends` in
+//                  `bytes`: [ns resolving the label, ns decoding] a text
 //
 // Not part of the package. A failing call throws a plain Error.
 #include <node_api.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,21 +78,30 @@ bool fetch_args(napi_env env, napi_callback_info info, size_t count, Args& args)
   return napi_get_cb_info(env, info, &args.given, args.values, nullptr, nullptr) == napi_ok && args.given >= 1;
 }
 
+// The library's storage inside a text object (ArgText::kInlineCapacity of
+// src/frame/args.h). A text that fits there is read with all of it as the
+// buffer's size, as the library reads it (ArgText::read_size); a longer one
+// with its length + 1.
+constexpr size_t kInlineText = 48;
+
+size_t read_size(size_t length) { return length + 1 <= kInlineText ? kInlineText : length + 1; }
+
 // Reads the labels among arguments 1 to count - 1 that were given, as the
 // library does, and drops them; false when one is no string.
 bool read_labels(napi_env env, const Args& args, size_t count) {
   for (size_t i = 1; i < count && i < args.given; ++i) {
     size_t length = 0;
     if (napi_get_value_string_utf8(env, args.values[i], nullptr, 0, &length) != napi_ok) return false;
-    char inline_storage[48];
+    char inline_storage[kInlineText];
     char* storage = inline_storage;
+    const size_t size = read_size(length);
     if (length + 1 <= sizeof inline_storage) {
       std::memset(inline_storage, 0, length + 1);
-    } else if ((storage = static_cast<char*>(std::calloc(length + 1, 1))) == nullptr) {
+    } else if ((storage = static_cast<char*>(std::calloc(size, 1))) == nullptr) {
       return false;
     }
     size_t copied = 0;
-    const bool read = napi_get_value_string_utf8(env, args.values[i], storage, length + 1, &copied) == napi_ok;
+    const bool read = napi_get_value_string_utf8(env, args.values[i], storage, size, &copied) == napi_ok;
     if (storage != inline_storage) std::free(storage);
     if (!read) return false;
   }
@@ -200,9 +220,10 @@ napi_value text(napi_env env, napi_callback_info info) {
   }
   char room[kStackRoom];
   Storage storage(room);
-  if (!storage.allocate(length + 1, true)) return fail(env, "floor: out of memory");
+  const size_t size = read_size(length);
+  if (!storage.allocate(size, true)) return fail(env, "floor: out of memory");
   size_t copied = 0;
-  if (napi_get_value_string_utf8(env, args.values[0], storage.data(), length + 1, &copied) != napi_ok ||
+  if (napi_get_value_string_utf8(env, args.values[0], storage.data(), size, &copied) != napi_ok ||
       !read_labels(env, args, 2)) {
     return fail(env, "floor: napi_get_value_string_utf8 failed");
   }
@@ -219,6 +240,90 @@ napi_value buffer(napi_env env, napi_callback_info info) {
   return copied_buffer(env, copy, length);
 }
 
+// The host calls of a decode, step by step, for bench/host-calls.mjs. With
+// no step the three calls that no Node-API decode can do without: the
+// arguments, the bytes' view and the string, made straight from the
+// argument's bytes.
+enum Step : unsigned {
+  kReference = 1,    // the bytes under a reference, dropped before the string is made
+  kLabelLength = 2,  // the label's UTF-8 length
+  kLabelText = 4,    // then its bytes, read as the library reads them
+  kEverySlot = 8,    // the receiver, the array buffer and the byte offset asked for too
+  kCopy = 16,        // the bytes copied into a stack room, the string made from the copy
+};
+
+template <unsigned Steps>
+napi_value calls(napi_env env, napi_callback_info info) {
+  napi_value values[2] = {nullptr, nullptr};
+  size_t given = 2;
+  napi_value receiver = nullptr;
+  if (napi_get_cb_info(env, info, &given, values, (Steps & kEverySlot) ? &receiver : nullptr, nullptr) != napi_ok) {
+    return fail(env, "floor: napi_get_cb_info failed");
+  }
+  napi_ref ref = nullptr;
+  if ((Steps & kReference) && napi_create_reference(env, values[0], 1, &ref) != napi_ok) {
+    return fail(env, "floor: calls() takes a Uint8Array and a label");
+  }
+  napi_typedarray_type type = napi_int8_array;
+  size_t length = 0;
+  void* data = nullptr;
+  napi_value array_buffer = nullptr;
+  size_t offset = 0;
+  bool ok = napi_get_typedarray_info(env, values[0], &type, &length, &data, (Steps & kEverySlot) ? &array_buffer : nullptr,
+                                     (Steps & kEverySlot) ? &offset : nullptr) == napi_ok &&
+            type == napi_uint8_array;
+  size_t label_length = 0;
+  if (ok && (Steps & kLabelLength)) {
+    ok = napi_get_value_string_utf8(env, values[1], nullptr, 0, &label_length) == napi_ok &&
+         label_length < kInlineText;
+  }
+  if (ok && (Steps & kLabelText)) {
+    char label[kInlineText];
+    std::memset(label, 0, sizeof label);
+    size_t copied = 0;
+    ok = napi_get_value_string_utf8(env, values[1], label, read_size(label_length), &copied) == napi_ok;
+  }
+  char room[kStackRoom];
+  const char* text = static_cast<const char*>(data);
+  if (ok && (Steps & kCopy)) {
+    ok = length <= kStackRoom;
+    if (ok && length != 0) std::memcpy(room, data, length);
+    text = room;
+  }
+  if (Steps & kReference) {
+    uint32_t count = 0;
+    napi_reference_unref(env, ref, &count);
+    napi_delete_reference(env, ref);
+  }
+  if (!ok) return fail(env, "floor: calls() takes a Uint8Array and a label");
+  napi_value result = nullptr;
+  napi_status status = napi_create_string_utf8(env, text, length, &result);
+  return status == napi_ok ? result : fail(env, "floor: napi_create_string_utf8 failed");
+}
+
+// calls[0] to calls[5]: each step of decode's host calls added to the ones
+// before, in the order the call makes them.
+napi_value calls_by_step(napi_env env) {
+  const napi_callback steps[] = {
+      calls<0>,
+      calls<kReference>,
+      calls<kReference | kLabelLength>,
+      calls<kReference | kLabelLength | kLabelText>,
+      calls<kReference | kLabelLength | kLabelText | kEverySlot>,
+      calls<kReference | kLabelLength | kLabelText | kEverySlot | kCopy>,
+  };
+  napi_value array = nullptr;
+  if (napi_create_array(env, &array) != napi_ok) return nullptr;
+  for (uint32_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+    napi_value function = nullptr;
+    if (napi_create_function(env, "calls", NAPI_AUTO_LENGTH, steps[i], nullptr, &function) != napi_ok ||
+        napi_set_element(env, array, i, function) != napi_ok) {
+      return nullptr;
+    }
+  }
+  return array;
+}
+
 #if defined(STRICTCODEC_FLOOR_CONVERTER)
 napi_value decode(napi_env env, napi_callback_info info) {
   namespace charset = strictcodec::charset;
@@ -230,13 +335,13 @@ napi_value decode(napi_env env, napi_callback_info info) {
   }
   // The label as the library reads it: its length, then its bytes into
   // zero-filled storage on the stack.
-  char label[48];
+  char label[kInlineText];
   size_t length = 0;
   size_t copied = 0;
   bool read = napi_get_value_string_utf8(env, args.values[1], nullptr, 0, &length) == napi_ok && length < sizeof label;
   if (read) {
     std::memset(label, 0, sizeof label);
-    read = napi_get_value_string_utf8(env, args.values[1], label, length + 1, &copied) == napi_ok;
+    read = napi_get_value_string_utf8(env, args.values[1], label, read_size(length), &copied) == napi_ok;
   }
   charset::EncodingHandle encoding = read ? charset::resolve_label({label, copied}) : nullptr;
   uint8_t room[3 * kLongest + 3];
@@ -253,6 +358,71 @@ napi_value decode(napi_env env, napi_callback_info info) {
   napi_status status = napi_create_string_utf8(env, reinterpret_cast<const char*>(room), decoded.written, &result);
   return status == napi_ok ? result : fail(env, "least: napi_create_string_utf8 failed");
 }
+
+// converter(bytes, ends, label, rounds): the converter alone, in a native
+// loop, on the texts that end at each offset of the Uint32Array `ends` in
+// `bytes`, each taken in turn `rounds` times: [ns of label resolution, ns
+// of decoding] a text, with no host call in between.
+napi_value converter(napi_env env, napi_callback_info info) {
+  namespace charset = strictcodec::charset;
+  napi_value values[4] = {nullptr, nullptr, nullptr, nullptr};
+  size_t given = 4;
+  napi_typedarray_type bytes_type = napi_int8_array, ends_type = napi_int8_array;
+  size_t size = 0, count = 0, label_length = 0;
+  void* bytes = nullptr;
+  void* ends = nullptr;
+  char label[kInlineText] = {};
+  uint32_t rounds = 0;
+  if (napi_get_cb_info(env, info, &given, values, nullptr, nullptr) != napi_ok || given < 4 ||
+      napi_get_typedarray_info(env, values[0], &bytes_type, &size, &bytes, nullptr, nullptr) != napi_ok ||
+      napi_get_typedarray_info(env, values[1], &ends_type, &count, &ends, nullptr, nullptr) != napi_ok ||
+      bytes_type != napi_uint8_array || ends_type != napi_uint32_array || count == 0 ||
+      napi_get_value_string_utf8(env, values[2], label, sizeof label, &label_length) != napi_ok ||
+      napi_get_value_uint32(env, values[3], &rounds) != napi_ok || rounds == 0) {
+    return fail(env, "least: converter() takes bytes, a Uint32Array of their ends, a label and a count");
+  }
+  const auto* input = static_cast<const uint8_t*>(bytes);
+  const auto* end_of = static_cast<const uint32_t*>(ends);
+  for (size_t i = 0; i < count; ++i) {
+    if (end_of[i] > size || (i > 0 && end_of[i] < end_of[i - 1]) || end_of[i] - (i > 0 ? end_of[i - 1] : 0) > 4096) {
+      return fail(env, "least: converter() takes ends in order, each text at most 4 KiB");
+    }
+  }
+  charset::EncodingHandle encoding = charset::resolve_label({label, label_length});
+  if (encoding == nullptr) return fail(env, "least: no such label");
+  static uint8_t room[3 * 4096 + 3];
+  // The label as the call has it, where the compiler cannot see it.
+  const char* volatile label_text = label;
+  uintptr_t sink = 0;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  for (uint32_t round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < count; ++i) sink += reinterpret_cast<uintptr_t>(charset::resolve_label({label_text, label_length}));
+  }
+  const Clock::time_point resolved = Clock::now();
+  for (uint32_t round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t begin = i > 0 ? end_of[i - 1] : 0;
+      charset::CodecResult decoded = charset::decode_in_room(encoding, {input + begin, end_of[i] - begin}, room);
+      if (decoded.outcome != charset::Outcome::Complete) return fail(env, "least: malformed input");
+      sink += decoded.written;
+    }
+  }
+  const Clock::time_point decoded = Clock::now();
+  if (sink == 0) return fail(env, "least: nothing decoded");
+  const double calls = static_cast<double>(rounds) * static_cast<double>(count);
+  const double times[2] = {std::chrono::duration<double, std::nano>(resolved - start).count() / calls,
+                           std::chrono::duration<double, std::nano>(decoded - resolved).count() / calls};
+  napi_value result = nullptr;
+  if (napi_create_array_with_length(env, 2, &result) != napi_ok) return fail(env, "least: no array");
+  for (uint32_t i = 0; i < 2; ++i) {
+    napi_value number = nullptr;
+    if (napi_create_double(env, times[i], &number) != napi_ok || napi_set_element(env, result, i, number) != napi_ok) {
+      return fail(env, "least: no array");
+    }
+  }
+  return result;
+}
 #endif
 
 }  // namespace
@@ -265,8 +435,11 @@ extern "C" __attribute__((visibility("default"))) napi_value napi_register_modul
       {"buffer", nullptr, buffer, nullptr, nullptr, nullptr, napi_enumerable, nullptr},
 #if defined(STRICTCODEC_FLOOR_CONVERTER)
       {"decode", nullptr, decode, nullptr, nullptr, nullptr, napi_enumerable, nullptr},
+      {"converter", nullptr, converter, nullptr, nullptr, nullptr, napi_enumerable, nullptr},
 #endif
   };
   napi_define_properties(env, exports, sizeof properties / sizeof properties[0], properties);
+  napi_value steps = calls_by_step(env);
+  if (steps != nullptr) napi_set_named_property(env, exports, "calls", steps);
   return exports;
 }

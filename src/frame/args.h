@@ -143,6 +143,16 @@ class ArgText {
     return on_heap_;
   }
   char* storage() { return storage_; }
+  // The buffer size to give the host for a text in storage from
+  // allocate(capacity): all of the zero-filled bytes, for a short text the
+  // whole inline storage. The text written is the same, but V8 writes one
+  // of four or more characters faster into a buffer with room for two bytes
+  // a character than into one of its exact size (Node.js 20 and 22; 24
+  // takes as long either way): a label of a dozen characters is read about
+  // 7 ns sooner, one of three about 3 ns later on Node.js 20.
+  static constexpr size_t read_size(size_t capacity) {
+    return capacity <= kInlineCapacity ? kInlineCapacity : capacity;
+  }
   void set_length(size_t length) { length_ = length; }
 
   std::string_view view() const { return {storage_, length_}; }
@@ -183,7 +193,7 @@ inline Result<ArgText> take_text_at(napi_env env, napi_value value, int depth, s
     return result;
   }
   size_t written = 0;
-  status = napi_get_value_string_utf8(env, value, text.storage(), length + 1, &written);
+  status = napi_get_value_string_utf8(env, value, text.storage(), ArgText::read_size(length + 1), &written);
   if (status != napi_ok) {
     result.fail_with(describe_value(env, value, "Failed to convert napi `", status, depth));
     return result;
