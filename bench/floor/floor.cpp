@@ -378,8 +378,8 @@ napi_value converter(napi_env env, napi_callback_info info) {
       napi_get_typedarray_info(env, values[1], &ends_type, &count, &ends, nullptr, nullptr) != napi_ok ||
       bytes_type != napi_uint8_array || ends_type != napi_uint32_array || count == 0 ||
       napi_get_value_string_utf8(env, values[2], label, sizeof label, &label_length) != napi_ok ||
-      napi_get_value_uint32(env, values[3], &rounds) != napi_ok || rounds == 0) {
-    return fail(env, "least: converter() takes bytes, a Uint32Array of their ends, a label and a count");
+      label_length + 1 >= sizeof label || napi_get_value_uint32(env, values[3], &rounds) != napi_ok || rounds == 0) {
+    return fail(env, "least: converter() takes bytes, a Uint32Array of their ends, a label of up to 46 bytes and a count");
   }
   const auto* input = static_cast<const uint8_t*>(bytes);
   const auto* end_of = static_cast<const uint32_t*>(ends);
